@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace audio {
+
+/// Everything a playback makes heard, and its waits, on one clock. The program uses the
+/// sound server's implementation; tests record a timeline instead.
+/// Called on the UI thread only; every call blocks until what it makes heard has ended.
+class SoundOutput {
+public:
+    virtual ~SoundOutput() = default;
+
+    /// Plays a complete 8-bit mono PCM RIFF WAVE image at its own sampling rate and returns
+    /// when it has been heard to its end. A failing output is silent but keeps the length.
+    virtual void playImage(std::span<const std::uint8_t> image) = 0;
+
+    /// Sounds a plain tone of frequencyHz for durationMs on the PC speaker (or its stand-in,
+    /// at one fixed volume) and returns when it has ended. durationMs <= 0 sounds nothing.
+    virtual void beep(std::int32_t frequencyHz, std::int32_t durationMs) = 0;
+
+    /// Blocks the calling thread for durationMs of silence, on the same clock as the tones.
+    /// durationMs <= 0 returns at once.
+    virtual void wait(std::int32_t durationMs) = 0;
+};
+
+}  // namespace audio
