@@ -1,11 +1,20 @@
 #include <QApplication>
-#include <QWidget>
+
+#include "SilentStandIns.h"
+#include "TForm1.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Dravelkine    2.03"));
-    window.setFixedSize(700, 502);
-    window.show();
+
+    ui::SilentTimedOutput sound;
+    ui::UnavailableSpeech speech;
+    ui::TForm1 Form1(sound, speech);
+
+    // The network window is created here, once and hidden, before the event loop starts:
+    // Form1's practice-text handler reads its options.
+    //   net::TForm2 Form2(Form1, ...);
+    //   Form1.attachNetworkWindow(&Form2, &Form2);
+
+    Form1.show();
     return app.exec();
 }

@@ -33,6 +33,17 @@ QMetaObject::Connection connectHandler(Sender* sender, Signal signal, QObject* c
                             [handler = std::move(handler)]() { runGuarded(handler); });
 }
 
+/// True while an event handler runs through runGuarded (also inside a modal box it opened).
+bool insideHandler();
+
+/// Runs action as an event of its own once no handler is running any more: at once (queued)
+/// when none is. Timers use it so that no step starts inside another one. UI thread only.
+void afterHandlers(std::function<void()> action);
+
+/// The title for a program file: its name without directory and extension, the first letter
+/// in upper case and every letter after it in lower case.
+QString titleFromProgramPath(const QString& programPath);
+
 /// The application's title: the program file's name without directory and extension, every
 /// letter after the first in lower case ("Dravelkine" for dravelkine).
 QString applicationTitle();

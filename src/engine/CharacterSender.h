@@ -1,0 +1,22 @@
+#pragma once
+
+#include "KeyingHost.h"
+#include "SenderState.h"
+
+namespace engine {
+
+/// Sends the character at state.Position: shows it and the position, speaks it if asked,
+/// waits the character (or word) gap and arms the next-character timer, keys its pattern,
+/// then arms the repeat, finishes the text at its end and advances Position. A character
+/// the table does not list sends the reading back to the start. Failures (a bad sampling
+/// rate, the speech engine) end it where they happen and propagate.
+void SendChar(SenderState& state, KeyingHost& host);
+
+/// Waits ElementGapMs.
+void ElementGap(const SenderState& state, KeyingHost& host);
+/// Waits CharGapMs, then enables the next-character timer.
+void CharGap(const SenderState& state, KeyingHost& host);
+/// Waits WordGapMs, then enables the next-character timer.
+void WordGap(const SenderState& state, KeyingHost& host);
+
+}  // namespace engine

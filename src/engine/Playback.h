@@ -1,0 +1,18 @@
+#pragma once
+
+#include "KeyingHost.h"
+#include "SenderState.h"
+
+namespace engine {
+
+/// One step of a playback: when state.Running, lowercases the practice text, reads the tone,
+/// speed and spacing fields, recomputes the timing for the selected device, sets the step
+/// timers' interval, disables the fields and sends the character at Position. A field that
+/// is not an integer or a speed of 0 ends it with a UserError, the steps before it done.
+void PlayNext(SenderState& state, KeyingHost& host);
+
+/// Ends the playback after the last character: Running false, Position 0, the
+/// next-character timer off, blank count and position, fields enabled, restore timer on.
+void FinishText(SenderState& state, KeyingHost& host);
+
+}  // namespace engine

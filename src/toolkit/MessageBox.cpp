@@ -1,0 +1,29 @@
+#include "MessageBox.h"
+
+#include <QMessageBox>
+
+#include "Dispatch.h"
+
+namespace toolkit {
+namespace {
+
+class PlainMessageBox final : public MessageReporter {
+public:
+    void show(const QString& text) override {
+        QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok);
+        box.exec();
+    }
+};
+
+PlainMessageBox g_messageBox;
+MessageReporter* g_reporter = &g_messageBox;
+
+}  // namespace
+
+void setMessageReporter(MessageReporter* reporter) {
+    g_reporter = reporter ? reporter : &g_messageBox;
+}
+
+void showMessage(const QString& text) { g_reporter->show(text); }
+
+}  // namespace toolkit

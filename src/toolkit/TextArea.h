@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QColor>
+#include <QPlainTextEdit>
+#include <cstdint>
+
+namespace toolkit {
+
+/// The multi-line practice text. Its change handler (connected to textChanged) runs once for
+/// every change the user makes and once for each assign that changes the text, appendText
+/// and appendLine; clearSilently raises none. Line breaks count two characters (CR LF), as
+/// the Windows-1252 form of the text does. UI thread only.
+class TextArea : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TextArea(QWidget* parent = nullptr);
+
+    /// The text with "\n" line breaks.
+    QString text() const { return toPlainText(); }
+    /// Program assignment: nothing happens when text equals the current text.
+    void assign(const QString& text);
+    /// Empties the text without a change notification.
+    void clearSilently();
+    /// Appends text at the end without copying what is there: one change notification.
+    void appendText(const QString& text);
+    /// Appends line and a line break: one change notification.
+    void appendLine(const QString& line);
+    /// Removes the last two characters (a final line break, CR LF); the text becomes empty
+    /// when it has fewer. One change notification if anything was removed.
+    void dropFinalLineBreak();
+    /// Characters in the text, a line break counting two; constant time.
+    std::int32_t length() const;
+    /// The colour the text is drawn in.
+    void setTextColour(const QColor& colour);
+    QColor textColour() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,619 @@
+#include "TForm1.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+
+#include "CharacterSender.h"
+#include "Dispatch.h"
+#include "IntegerValue.h"
+#include "LineEdit.h"
+#include "MessageBox.h"
+#include "Panel.h"
+#include "Playback.h"
+#include "PracticeText.h"
+#include "SoundOutput.h"
+#include "Speech.h"
+#include "TextArea.h"
+#include "Timer.h"
+#include "WaveImage.h"
+
+namespace ui {
+namespace {
+
+const QColor clRed(255, 0, 0);
+const QColor clCream(255, 251, 240);
+const QColor clGray(128, 128, 128);
+const QColor clBlack(0, 0, 0);
+const QColor clWhite(255, 255, 255);
+const QColor clMoneyGreen(192, 220, 192);
+
+/// "MS Sans Serif" where it exists, else a plain sans-serif face, at a character height [px].
+QFont sansSerif(int pixelHeight) {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
+template <typename Widget>
+Widget* place(Widget* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QGroupBox* groupBox(QWidget* parent, const char* name, const char* caption, int left, int top,
+                    int width, int height) {
+    auto* box = place(new QGroupBox(QString::fromLatin1(caption), parent), name, left, top,
+                      width, height);
+    box->setAccessibleName(box->title());
+    return box;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption, int left,
+                    int top) {
+    auto* widget =
+        place(new QPushButton(QString::fromLatin1(caption), parent), name, left, top, 75, 25);
+    widget->setAccessibleName(widget->text());
+    return widget;
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption, int left, int top,
+                    int width) {
+    auto* widget =
+        place(new QCheckBox(QString::fromLatin1(caption), parent), name, left, top, width, 17);
+    widget->setAccessibleName(widget->text());
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, const char* caption, int left, int top) {
+    auto* widget = new QLabel(QString::fromLatin1(caption), parent);
+    widget->setObjectName(QLatin1String(name));
+    widget->move(left, top);
+    widget->adjustSize();
+    return widget;
+}
+
+toolkit::LineEdit* lineEdit(QWidget* parent, const char* name, const QString& text,
+                            int maxLength, const QString& accessibleName, int left, int top,
+                            int width, int height) {
+    auto* widget = place(new toolkit::LineEdit(text, parent), name, left, top, width, height);
+    if (maxLength > 0) widget->setMaxLength(maxLength);
+    widget->setAccessibleName(accessibleName);
+    return widget;
+}
+
+void setBase(QWidget* widget, const QColor& colour) {
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::Base, colour);
+    widget->setPalette(colours);
+}
+
+QRadioButton* radioButton(QWidget* parent, const char* name, const char* caption, int left,
+                          int top, int width) {
+    auto* widget = place(new QRadioButton(QString::fromLatin1(caption), parent), name, left,
+                         top, width, 17);
+    // The caption stands to the left of the button.
+    widget->setLayoutDirection(Qt::RightToLeft);
+    widget->setAccessibleName(widget->text());
+    return widget;
+}
+
+/// Lowercases the practice text character by character with the Windows-1252 mapping, so
+/// characters outside that code page stay as they are.
+QString lowerPracticeText(const QString& text) {
+    static const QHash<char16_t, char16_t> lower = [] {
+        QHash<char16_t, char16_t> map;
+        for (int code = 0; code < 256; ++code) {
+            const char upper = static_cast<char>(code);
+            const char lowered = engine::lowerCp1252(upper);
+            if (lowered == upper) continue;
+            const QString from = engine::fromCp1252(std::string_view(&upper, 1));
+            const QString to = engine::fromCp1252(std::string_view(&lowered, 1));
+            if (from.size() == 1 && to.size() == 1) map.insert(from[0].unicode(), to[0].unicode());
+        }
+        return map;
+    }();
+    QString result = text;
+    for (QChar& character : result) {
+        const auto found = lower.constFind(character.unicode());
+        if (found != lower.constEnd()) character = QChar(*found);
+    }
+    return result;
+}
+
+}  // namespace
+
+TForm1::TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent)
+    : QMainWindow(parent), m_sound(sound), m_speech(speech) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Dravelkine    2.03"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(sansSerif(11));
+    createControls();
+    setTabOrder();
+    wireHandlers();
+    // Client area 700 x 502 under the menu bar; the user can neither resize nor maximise.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    if (const QScreen* desktop = screen()) {
+        move(desktop->availableGeometry().center() - rect().center());
+    }
+    Memo1->setFocus();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(700, 502);
+    setCentralWidget(client);
+
+    Memo1 = place(new toolkit::TextArea(client), "Memo1", 10, 16, 680, 193);
+    Memo1->setFont(sansSerif(13));
+    Memo1->setAccessibleName(QStringLiteral("Practice text"));
+
+    GroupBox2 = groupBox(client, "GroupBox2", "Control", 10, 220, 185, 263);
+    Button1 = button(GroupBox2, "Button1", "Run", 10, 24);
+    Button1->setEnabled(false);
+    Button4 = button(GroupBox2, "Button4", "Pause", 98, 24);
+    Button6 = button(GroupBox2, "Button6", "Reset", 98, 64);
+    CheckBox1 = checkBox(GroupBox2, "CheckBox1", "Hide text when running", 10, 110, 146);
+    CheckBox3 = checkBox(GroupBox2, "CheckBox3", "Repeat ", 10, 170, 97);
+    CheckBox2 = checkBox(GroupBox2, "CheckBox2", "Hide character feedback", 10, 140, 151);
+    Panel1 = place(new toolkit::Panel(GroupBox2), "Panel1", 10, 48, 75, 3);
+    Panel1->setFrameStyle(QFrame::NoFrame);
+    Panel1->setColour(palette().color(QPalette::Button));
+    Panel1->setAccessibleName(QStringLiteral("Playback running"));
+    Button9 = button(GroupBox2, "Button9", "Stop", 10, 64);
+    CheckBox4 = checkBox(GroupBox2, "CheckBox4", "Voice (read first)", 10, 200, 97);
+    CheckBox5 = checkBox(GroupBox2, "CheckBox5", "Voice ", 10, 230, 63);
+
+    GroupBox3 = groupBox(client, "GroupBox3", "Monitor", 206, 220, 132, 166);
+    Panel2 = place(new toolkit::Panel(GroupBox3), "Panel2", 16, 16, 97, 41);
+    Panel2->setFont(sansSerif(32));
+    Panel2->setColour(clCream);
+    QPalette panelText = Panel2->palette();
+    panelText.setColor(QPalette::WindowText, clBlack);
+    Panel2->setPalette(panelText);
+    Panel2->setAccessibleName(QStringLiteral("Character"));
+    Edit5 = lineEdit(GroupBox3, "Edit5", QString(), 0, QStringLiteral("Character count"), 16,
+                     72, 97, 24);
+    Edit5->setReadOnly(true);
+    Edit5->setFont(sansSerif(13));
+    setBase(Edit5, clMoneyGreen);
+    Edit6 = lineEdit(GroupBox3, "Edit6", QString(), 0, QStringLiteral("Reading position"), 16,
+                     112, 97, 24);
+    Edit6->setFont(sansSerif(13));
+    setBase(Edit6, clMoneyGreen);
+
+    GroupBox4 = groupBox(client, "GroupBox4", "Speed and Tone", 350, 220, 147, 166);
+    Label1 = label(GroupBox4, "Label1", "Tone  HZ :", 5, 24);
+    Label2 = label(GroupBox4, "Label2", "Speed  (wpm) :", 5, 60);
+    Label3 = label(GroupBox4, "Label3", "Spacing (wpm) :", 5, 95);
+    Edit1 = lineEdit(GroupBox4, "Edit1", QStringLiteral("750"), 4, Label1->text(), 90, 20, 34,
+                     24);
+    Edit2 =
+        lineEdit(GroupBox4, "Edit2", QStringLiteral("12"), 2, Label2->text(), 90, 55, 34, 24);
+    Edit3 =
+        lineEdit(GroupBox4, "Edit3", QStringLiteral("12"), 3, Label3->text(), 90, 90, 34, 24);
+    for (auto* field : {Edit1, Edit2, Edit3}) field->setFont(sansSerif(13));
+    Label1->setBuddy(Edit1);
+    Label2->setBuddy(Edit2);
+    Label3->setBuddy(Edit3);
+
+    GroupBox1 = groupBox(client, "GroupBox1", "Random", 505, 220, 108, 265);
+    Button2 = button(GroupBox1, "Button2", "a - z", 16, 24);
+    Button3 = button(GroupBox1, "Button3", "1 - 9", 16, 64);
+    Button5 = button(GroupBox1, "Button5", "a - z and 1-9", 16, 104);
+    Button7 = button(GroupBox1, "Button7", "Mix", 16, 144);
+    Label5 = label(GroupBox1, "Label5", "Block :", 17, 228);
+    Edit7 = lineEdit(GroupBox1, "Edit7", QStringLiteral("5"), 2, Label5->text(), 56, 224, 25,
+                     21);
+    Label5->setBuddy(Edit7);
+
+    GroupBox5 = groupBox(client, "GroupBox5", "Fill in with char", 344, 390, 153, 93);
+    Edit4 = lineEdit(GroupBox5, "Edit4", QString(), 0, GroupBox5->title(), 10, 22, 132, 21);
+    Button8 = button(GroupBox5, "Button8", "Fill in", 8, 56);
+    Label4 = label(GroupBox5, "Label4", "0", 104, 64);
+    Label4->setAccessibleName(QStringLiteral("Characters in the set"));
+
+    GroupBox6 = groupBox(client, "GroupBox6", "Device", 205, 390, 133, 93);
+    RadioButton1 = radioButton(GroupBox6, "RadioButton1", "SoundCard", 10, 24, 73);
+    RadioButton1->setChecked(true);
+    RadioButton2 = radioButton(GroupBox6, "RadioButton2", "PCspeaker", 3, 47, 80);
+
+    GroupBox7 = groupBox(client, "GroupBox7", "Volume", 621, 221, 68, 166);
+    TrackBar1 = place(new QSlider(Qt::Vertical, GroupBox7), "TrackBar1", 23, 20, 22, 141);
+    TrackBar1->setRange(0, 127);
+    // Position 0 stands at the top and is the loudest; the keys and the wheel move the
+    // handle the way they point.
+    TrackBar1->setInvertedAppearance(true);
+    TrackBar1->setInvertedControls(true);
+    TrackBar1->setSingleStep(1);
+    TrackBar1->setPageStep(2);
+    TrackBar1->setTickPosition(QSlider::TicksRight);
+    TrackBar1->setTickInterval(127);
+    TrackBar1->setValue(120);
+    TrackBar1->setAccessibleName(GroupBox7->title());
+    TrackBar1->setAccessibleDescription(QStringLiteral("Top is loudest"));
+
+    GroupBox8 = groupBox(client, "GroupBox8", "Tone Quality ", 619, 393, 70, 93);
+    Edit8 = lineEdit(GroupBox8, "Edit8", QStringLiteral("3000"), 5, GroupBox8->title(), 10, 50,
+                     50, 21);
+    Edit8->setToolTip(QStringLiteral("Sampling frequency 3000 to 99999"));
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->setFont(QFont());
+    setMenuBar(MainMenu1);
+    help1 = MainMenu1->addMenu(QStringLiteral("File"));
+    help1->setObjectName(QStringLiteral("help1"));
+    Print1 = help1->addAction(QStringLiteral("Print"));
+    Print1->setObjectName(QStringLiteral("Print1"));
+    R1 = MainMenu1->addMenu(QStringLiteral("Random"));
+    R1->setObjectName(QStringLiteral("R1"));
+    azwith1 = R1->addAction(QStringLiteral("a-z with aoa"));
+    azwith1->setObjectName(QStringLiteral("azwith1"));
+    Mixofall1 = R1->addAction(QStringLiteral("Mix of all + aoa"));
+    Mixofall1->setObjectName(QStringLiteral("Mixofall1"));
+    ools1 = MainMenu1->addAction(QStringLiteral("Network"));
+    ools1->setObjectName(QStringLiteral("ools1"));
+    Help2 = MainMenu1->addMenu(QStringLiteral("Help"));
+    Help2->setObjectName(QStringLiteral("Help2"));
+    AboutDravelkine1 = Help2->addAction(QStringLiteral("About Dravelkine"));
+    AboutDravelkine1->setObjectName(QStringLiteral("AboutDravelkine1"));
+
+    Timer1 = new toolkit::Timer(this, 30);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer2 = new toolkit::Timer(this, 30);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer3 = new toolkit::Timer(this, 60);
+    Timer3->setObjectName(QStringLiteral("Timer3"));
+    Timer4 = new toolkit::Timer(this, 1000);
+    Timer4->setObjectName(QStringLiteral("Timer4"));
+}
+
+void TForm1::setTabOrder() {
+    // The window's tab order: the text, then each group box in its own order.
+    const QWidget* chain[] = {
+        Memo1,                                                        // 0
+        Button2, Button3, Button7, Button5, Edit7,                    // 1 "Random"
+        Button1, Button4, Button6, CheckBox1, CheckBox3, CheckBox2,   // 2 "Control"
+        Button9, CheckBox4, CheckBox5,                                //
+        Edit5, Edit6,                                                 // 3 "Monitor"
+        Edit1, Edit2, Edit3,                                          // 4 "Speed and Tone"
+        Edit4, Button8,                                               // 5 "Fill in with char"
+        RadioButton1, RadioButton2,                                   // 6 "Device"
+        TrackBar1,                                                    // 7 "Volume"
+        Edit8,                                                        // 8 "Tone Quality "
+    };
+    for (std::size_t i = 1; i < std::size(chain); ++i) {
+        QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
+    }
+}
+
+void TForm1::wireHandlers() {
+    using toolkit::connectHandler;
+    connectHandler(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(); });
+    connectHandler(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
+    connectHandler(Edit2, &QLineEdit::textChanged, this, [this] { Edit2Change(); });
+    connectHandler(Edit8, &toolkit::LineEdit::exited, this, [this] { Edit8Exit(); });
+    connectHandler(CheckBox2, &QCheckBox::toggled, this, [this] { CheckBox2Click(); });
+
+    connectHandler(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connectHandler(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    connectHandler(Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
+    connectHandler(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+    connectHandler(Timer1, &toolkit::Timer::fired, this, [this] { Timer1Timer(); });
+    connectHandler(Timer2, &toolkit::Timer::fired, this, [this] { Timer2Timer(); });
+    connectHandler(Timer3, &toolkit::Timer::fired, this, [this] { Timer3Timer(); });
+    connectHandler(Timer4, &toolkit::Timer::fired, this, [this] { Timer4Timer(); });
+
+    connectHandler(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
+    // Only the button that becomes selected runs its handler.
+    connectHandler(RadioButton1, &QRadioButton::toggled, this, [this] {
+        if (RadioButton1->isChecked()) RadioButton1Click();
+    });
+    connectHandler(RadioButton2, &QRadioButton::toggled, this, [this] {
+        if (RadioButton2->isChecked()) RadioButton2Click();
+    });
+
+    connectHandler(ools1, &QAction::triggered, this, [this] { ools1Click(); });
+    connectHandler(AboutDravelkine1, &QAction::triggered, this,
+                   [this] { AboutDravelkine1Click(); });
+    // "Print", the "Random" menu and buttons and "Fill in" are wired with their routines.
+}
+
+void TForm1::attachNetworkWindow(QWidget* window, const net::ReceivedTextOptions* options) {
+    m_networkWindow = window;
+    m_receivedTextOptions = options;
+}
+
+// --- the window's own handlers
+
+void TForm1::FormCreate() {
+    State.Running = true;
+    State.TextLength = 0;
+    Memo1->clearSilently();
+    State.GroupSize = 5;
+    State.Amplitude = 7;
+}
+
+void TForm1::Memo1Change() {
+    State.TextLength = Memo1->length();
+    Edit5->assign(QStringLiteral("Char: %1").arg(State.TextLength));
+    if (State.TextLength > 0) Button1->setEnabled(true);
+    if (m_receivedTextOptions == nullptr) return;
+    if (m_receivedTextOptions->hideMessageText()) Memo1->setTextColour(clWhite);
+    if (m_receivedTextOptions->autoPlayOn()) Timer4->setEnabled(true);
+}
+
+void TForm1::Edit1Change() {
+    if (engine::integerValue(Edit1->text().toStdString()) > 5000) {
+        Edit1->assign(QStringLiteral("5000"));
+    }
+}
+
+void TForm1::Edit2Change() { Edit3->assign(Edit2->text()); }
+
+void TForm1::Edit8Exit() {
+    if (engine::integerValue(Edit8->text().toStdString()) < 3000) {
+        Edit8->assign(QStringLiteral("3000"));
+    }
+}
+
+void TForm1::CheckBox2Click() { Panel2->setColour(CheckBox2->isChecked() ? clGray : clCream); }
+
+void TForm1::AboutDravelkine1Click() {
+    toolkit::showMessage(
+        QStringLiteral("Dravelkine 2.03\n\nA trainer for receiving Morse code: type or generate "
+                       "a practice text, press Run and copy what you hear."));
+}
+
+void TForm1::ools1Click() {
+    if (m_networkWindow != nullptr && !m_networkWindow->isVisible()) m_networkWindow->show();
+}
+
+// --- playback control
+
+void TForm1::Button1Click() {
+    State.Running = true;
+    Panel1->setColour(clRed);
+    State.TextLength = Memo1->length();
+    Edit5->assign(QStringLiteral("Char: %1").arg(State.TextLength));
+    engine::PlayNext(State, *this);
+}
+
+void TForm1::Button4Click() {
+    State.Running = false;
+    setSettingsEnabled(true);
+}
+
+void TForm1::Button9Click() {
+    State.Position = 1;
+    State.Running = false;
+    Timer1->setEnabled(false);
+    setSettingsEnabled(true);
+}
+
+void TForm1::Button6Click() {
+    State.Running = false;
+    State.Position = 0;
+    Timer1->setEnabled(false);
+    Memo1->clearSilently();
+    setCountText(" ");
+    setPositionText(" ");
+    setSettingsEnabled(true);
+    Button1->setEnabled(false);
+    Timer2->setEnabled(true);
+}
+
+void TForm1::Timer1Timer() {
+    Timer1->setEnabled(false);
+    engine::PlayNext(State, *this);
+}
+
+void TForm1::Timer2Timer() {
+    Panel1->setColour(clCream);
+    Panel2->setColour(clCream);
+    Panel2->setCaption(QStringLiteral(" "));
+    Timer2->setEnabled(false);
+    Memo1->setTextColour(clBlack);
+}
+
+void TForm1::Timer3Timer() {
+    State.Running = true;
+    Panel1->setColour(clRed);
+    engine::PlayNext(State, *this);
+    Timer3->setEnabled(false);
+}
+
+void TForm1::Timer4Timer() {
+    Timer4->setEnabled(false);
+    State.Position = 1;
+    State.Running = true;
+    Panel1->setColour(clRed);
+    State.TextLength = Memo1->length();
+    Edit5->assign(QStringLiteral("Charachters: %1").arg(State.TextLength));
+    engine::PlayNext(State, *this);
+}
+
+// --- element sounder and output device
+
+void TForm1::TrackBar1Change() { State.Amplitude = 127 - TrackBar1->value(); }
+
+void TForm1::RadioButton1Click() {
+    TrackBar1->setEnabled(true);
+    TrackBar1->setVisible(true);
+}
+
+void TForm1::RadioButton2Click() {
+    TrackBar1->setEnabled(false);
+    TrackBar1->setVisible(false);
+}
+
+void TForm1::SoundDot() { soundElement(State.DotMs); }
+
+void TForm1::SoundDash() { soundElement(State.DashMs); }
+
+void TForm1::soundElement(std::int32_t durationMs) {
+    // Two separate tests, not alternatives: the buttons are read afresh for every element.
+    if (RadioButton1->isChecked()) {
+        PlayTone(State.ToneHz, durationMs, static_cast<std::uint8_t>(State.Amplitude));
+    }
+    if (RadioButton2->isChecked()) {
+        showBeforeBlocking();
+        m_sound.beep(State.ToneHz, durationMs);
+    }
+}
+
+void TForm1::PlayTone(std::int32_t frequency, std::int32_t duration, std::uint8_t amplitude) {
+    State.SampleRate = engine::integerValue(Edit8->text().toStdString());
+    if (audio::frequencyTooHigh(frequency, State.SampleRate)) {
+        toolkit::showMessage(QString::fromStdString(audio::sampleRateMessage(State.SampleRate)));
+        return;
+    }
+    const auto image = audio::buildWaveImage(frequency, duration, amplitude, State.SampleRate);
+    showBeforeBlocking();
+    m_sound.playImage(image);
+}
+
+// --- the practice text, for the keying routines and the network receiver
+
+void TForm1::appendPracticeText(const QString& text) { Memo1->appendText(text); }
+
+void TForm1::clearPracticeText() { Memo1->clearSilently(); }
+
+void TForm1::appendPracticeLine(const std::string& line) {
+    Memo1->appendLine(engine::fromCp1252(line));
+}
+
+void TForm1::dropFinalLineBreak() { Memo1->dropFinalLineBreak(); }
+
+void TForm1::setPracticeTextColour(const QColor& colour) { Memo1->setTextColour(colour); }
+
+void TForm1::lowercasePracticeText() { Memo1->assign(lowerPracticeText(Memo1->text())); }
+
+std::int32_t TForm1::practiceTextLength() const { return Memo1->length(); }
+
+std::uint8_t TForm1::practiceCharAt(std::int32_t position) const {
+    if (position < 1 || position > Memo1->length()) return 0;
+    const std::string text = engine::toCp1252(Memo1->text());
+    if (static_cast<std::size_t>(position) > text.size()) return 0;
+    return static_cast<std::uint8_t>(text[static_cast<std::size_t>(position) - 1]);
+}
+
+void TForm1::setPracticeTextHidden(bool hidden) {
+    Memo1->setTextColour(hidden ? clCream : clBlack);
+}
+
+std::string TForm1::fieldText(engine::SettingsField field) const {
+    switch (field) {
+    case engine::SettingsField::Tone:
+        return Edit1->text().toStdString();
+    case engine::SettingsField::Speed:
+        return Edit2->text().toStdString();
+    case engine::SettingsField::Spacing:
+        return Edit3->text().toStdString();
+    }
+    return {};
+}
+
+engine::OutputDevice TForm1::outputDevice() const {
+    if (RadioButton1->isChecked()) return engine::OutputDevice::SoundCard;
+    if (RadioButton2->isChecked()) return engine::OutputDevice::PcSpeaker;
+    return engine::OutputDevice::None;
+}
+
+bool TForm1::isTicked(engine::SendOption option) const {
+    switch (option) {
+    case engine::SendOption::HideText:
+        return CheckBox1->isChecked();
+    case engine::SendOption::Repeat:
+        return CheckBox3->isChecked();
+    case engine::SendOption::VoiceFirst:
+        return CheckBox4->isChecked();
+    case engine::SendOption::VoiceAfter:
+        return CheckBox5->isChecked();
+    }
+    return false;
+}
+
+void TForm1::setSettingsEnabled(bool enabled) {
+    for (auto* field : {Edit1, Edit2, Edit3}) field->setEnabled(enabled);
+}
+
+void TForm1::setCountText(const std::string& text) { Edit5->assign(QString::fromStdString(text)); }
+
+void TForm1::setPositionText(const std::string& text) {
+    Edit6->assign(QString::fromStdString(text));
+    // The step blocks the event loop from here on; paint the position now.
+    Edit6->repaint();
+}
+
+void TForm1::showCharacter(std::uint8_t code) {
+    // Code 0 (a position outside the text) and control characters such as CR and LF have no
+    // picture: the panel shows nothing for them.
+    const char character = static_cast<char>(code);
+    Panel2->setCaption(code < 32 ? QString()
+                                 : engine::fromCp1252(std::string_view(&character, 1)));
+    Panel2->repaint();
+}
+
+void TForm1::setTimerEnabled(engine::StepTimer timer, bool enabled) {
+    switch (timer) {
+    case engine::StepTimer::Next:
+        Timer1->setEnabled(enabled);
+        break;
+    case engine::StepTimer::Restore:
+        Timer2->setEnabled(enabled);
+        break;
+    case engine::StepTimer::Repeat:
+        Timer3->setEnabled(enabled);
+        break;
+    }
+}
+
+void TForm1::setStepInterval(std::int32_t intervalMs) {
+    Timer1->setInterval(intervalMs);
+    Timer2->setInterval(intervalMs);
+}
+
+void TForm1::SpeakText(std::string_view text) {
+    showBeforeBlocking();
+    m_speech.speak(text);
+}
+
+void TForm1::wait(std::int32_t durationMs) {
+    showBeforeBlocking();
+    m_sound.wait(durationMs);
+}
+
+void TForm1::showBeforeBlocking() {
+    // Deliver only the pending paint request of this window: no timer or input is handled,
+    // so the step stays one uninterrupted piece.
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+}
+
+}  // namespace ui

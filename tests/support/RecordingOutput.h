@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "SoundOutput.h"
+#include "Speech.h"
+
+namespace testsupport {
+
+/// One thing a playback made heard, or one wait, in the order it happened.
+struct TimelineEvent {
+    enum class Kind { Wait, Tone, Beep, Speech };
+    Kind kind = Kind::Wait;
+    std::int32_t durationMs = 0;        ///< Wait, Beep
+    std::int32_t frequencyHz = 0;       ///< Beep
+    std::vector<std::uint8_t> image;    ///< Tone: the complete wave image played
+    std::string text;                   ///< Speech (Windows-1252)
+
+    static TimelineEvent wait(std::int32_t ms);
+    /// The tone PlayTone would play: compared by its whole wave image.
+    static TimelineEvent tone(std::int32_t frequencyHz, std::int32_t durationMs,
+                              std::int32_t amplitude, std::int32_t sampleRate);
+    static TimelineEvent beep(std::int32_t frequencyHz, std::int32_t durationMs);
+    static TimelineEvent speech(std::string text);
+
+    bool operator==(const TimelineEvent&) const = default;
+};
+void PrintTo(const TimelineEvent& event, std::ostream* out);
+
+/// Sound output and speech engine that record a timeline instead of sounding; nothing
+/// blocks. Speech can be told to fail, and a hook sees every call before it is recorded.
+class RecordingOutput : public audio::SoundOutput, public audio::Speech {
+public:
+    void playImage(std::span<const std::uint8_t> image) override;
+    void beep(std::int32_t frequencyHz, std::int32_t durationMs) override;
+    void wait(std::int32_t durationMs) override;
+    void speak(std::string_view text) override;
+
+    /// From now on every speak throws engine::UserError(message); empty: speak again.
+    void failSpeechWith(std::string message) { m_speechFailure = std::move(message); }
+    /// Called at the start of every output call, before it is recorded.
+    void onCall(std::function<void()> hook) { m_hook = std::move(hook); }
+
+    std::vector<TimelineEvent> timeline;
+
+private:
+    void record(TimelineEvent event);
+
+    std::string m_speechFailure;
+    std::function<void()> m_hook;
+};
+
+}  // namespace testsupport
