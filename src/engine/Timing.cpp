@@ -25,6 +25,17 @@ void checkDivisors(std::initializer_list<std::int32_t> divisors) {
     }
 }
 
+// One unit for a dot and the element gap, three for a dash and the character gap, four for the
+// word gap; each divided from its own numerator so truncation does not add up.
+void setDurations(SenderState& state, std::int32_t unitMs, std::int32_t gapWpm,
+                  std::int32_t elementWpm) {
+    state.WordGapMs = 4 * unitMs / gapWpm;
+    state.CharGapMs = 3 * unitMs / gapWpm;
+    state.DashMs = 3 * unitMs / elementWpm;
+    state.DotMs = unitMs / elementWpm;
+    state.ElementGapMs = unitMs / elementWpm;
+}
+
 }  // namespace
 
 void ComputeTiming(OutputDevice device, std::int32_t wpm, std::int32_t spacingWpm,
@@ -32,19 +43,11 @@ void ComputeTiming(OutputDevice device, std::int32_t wpm, std::int32_t spacingWp
     switch (device) {
         case OutputDevice::SoundCard:
             checkDivisors({spacingWpm, wpm});
-            state.WordGapMs = 4000 / spacingWpm;
-            state.CharGapMs = 3000 / spacingWpm;
-            state.DashMs = 3000 / wpm;
-            state.DotMs = 1000 / wpm;
-            state.ElementGapMs = 1000 / wpm;
+            setDurations(state, 1000, spacingWpm, wpm);
             break;
         case OutputDevice::PcSpeaker:
             checkDivisors({wpm});
-            state.WordGapMs = 4800 / wpm;
-            state.CharGapMs = 3600 / wpm;
-            state.DashMs = 3600 / wpm;
-            state.DotMs = 1200 / wpm;
-            state.ElementGapMs = 1200 / wpm;
+            setDurations(state, 1200, wpm, wpm);
             break;
         case OutputDevice::None:
             break;
