@@ -59,7 +59,7 @@ inline Timeline operator+(Timeline a, const Timeline& b) {
 
 /// The real main window on the offscreen platform, sounding into a recording output.
 class Form1Test : public ::testing::Test {
-protected:
+public:
     void SetUp() override { freshWindow(); }
 
     /// A new main window and empty records, for each row of a table-driven test.
