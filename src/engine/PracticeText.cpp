@@ -47,12 +47,9 @@ std::string toCp1252(const QString& widgetText) {
                 ++i;
             }
             out += "\r\n";
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < size &&
-                   QChar::isLowSurrogate(widgetText[i + 1].unicode())) {
-            // One code point outside the BMP: one character, so one '?'.
-            ++i;
-            out += kUnmappable;
         } else {
+            // Each UTF-16 unit is one position (a character beyond the BMP gives "??"), so the
+            // length follows from the text box's own counts without a scan.
             out += encodeUnit(unit);
         }
     }

@@ -12,8 +12,9 @@ namespace engine {
 /// may be called from any thread.
 ///
 /// Each line break of the widget text ("\n", "\r\n", a lone "\r", U+2029 or U+2028) becomes
-/// one CR LF. Characters that Windows-1252 cannot hold are stored as '?', one byte per Unicode
-/// code point (a surrogate pair or a lone surrogate counts as one), so positions never shift.
+/// one CR LF. Characters that Windows-1252 cannot hold are stored as '?', one byte per UTF-16
+/// code unit (a character beyond the BMP gives "??"), so positions never shift and the length
+/// is the widget text's length plus one per line break.
 /// The five bytes Windows-1252 leaves undefined (0x81 0x8D 0x8F 0x90 0x9D) correspond to the C1
 /// controls of the same number, so every byte survives fromCp1252 and back.
 std::string toCp1252(const QString& widgetText);

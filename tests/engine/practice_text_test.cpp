@@ -26,10 +26,10 @@ TEST(ToCp1252, ConvertsWidgetText_WithCrLfBreaksAndOneBytePerCodePoint) {
         {u"\u20ac\u0160\u0152\u017d\u0178\u2019\u2122"_s, "\x80\x8a\x8c\x8e\x9f\x92\x99"},
         // The five bytes Windows-1252 leaves undefined come back from their C1 controls.
         {u"\u0081\u008d\u008f\u0090\u009d"_s, "\x81\x8d\x8f\x90\x9d"},
-        // Not in Windows-1252: one '?' per code point, so what follows keeps its position.
+        // Not in Windows-1252: one '?' per UTF-16 unit, so what follows keeps its position.
         {u"a\u4e2db"_s, "a?b"},
         {u"\u0080\u0100\u03a9"_s, "???"},
-        {u"a\U0001F600b"_s, "a?b"},
+        {u"a\U0001F600b"_s, "a??b"},
         {u"a"_s + QChar(0xD800) + u"b"_s, "a?b"},
         {u"a"_s + QChar(0xDC00), "a?"},
         {QString(QChar(0)) + u"x"_s, std::string("\0x", 2)},
