@@ -568,8 +568,6 @@ void TForm1::setCountText(const std::string& text) { Edit5->assign(QString::from
 
 void TForm1::setPositionText(const std::string& text) {
     Edit6->assign(QString::fromStdString(text));
-    // The step blocks the event loop from here on; paint the position now.
-    Edit6->repaint();
 }
 
 void TForm1::showCharacter(std::uint8_t code) {
@@ -578,7 +576,6 @@ void TForm1::showCharacter(std::uint8_t code) {
     const char character = static_cast<char>(code);
     Panel2->setCaption(code < 32 ? QString()
                                  : engine::fromCp1252(std::string_view(&character, 1)));
-    Panel2->repaint();
 }
 
 void TForm1::setTimerEnabled(engine::StepTimer timer, bool enabled) {
@@ -611,7 +608,8 @@ void TForm1::wait(std::int32_t durationMs) {
 }
 
 void TForm1::showBeforeBlocking() {
-    // Deliver only the pending paint request of this window: no timer or input is handled,
+    // The step keeps the event loop from painting the monitor, the text colour and the run
+    // strip. Deliver only this window's pending paint request: no timer or input is handled,
     // so the step stays one uninterrupted piece.
     QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }

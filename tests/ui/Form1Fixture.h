@@ -75,6 +75,7 @@ public:
         form = std::make_unique<ui::TForm1>(output, output);
         form->show();
         QApplication::setActiveWindow(form.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         // Every step starts by writing its reading position: log them in order.
         QObject::connect(edit(6), &QLineEdit::textChanged, [this](const QString& text) {
             if (text.startsWith("Reading nr: ")) positions.push_back(text.mid(12).toInt());
