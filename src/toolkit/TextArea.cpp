@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <utility>
 
 namespace toolkit {
 
@@ -15,28 +16,60 @@ TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
 }
 
+QString TextArea::text() const {
+    const_cast<TextArea*>(this)->insertPending();
+    return toPlainText();
+}
+
 void TextArea::assign(const QString& text) {
-    if (text == toPlainText()) return;
+    if (text == this->text()) return;
     setPlainText(text);
 }
 
 void TextArea::clearSilently() {
+    m_pending.clear();
+    m_pendingLength = 0;
     const QSignalBlocker silence(this);
     clear();
 }
 
 void TextArea::appendText(const QString& text) {
     if (text.isEmpty()) return;
+    QString appended = text;
+    appended.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& character : appended) {
+        if (character == QLatin1Char('\r') || character == QChar::LineSeparator ||
+            character == QChar::ParagraphSeparator) {
+            character = QLatin1Char('\n');
+        }
+    }
+    // Laying out a paragraph costs its whole length, and generators append to one long
+    // paragraph a character at a time: keep the appends and insert them together when the
+    // event loop next runs or the text is read. Each append is announced at once.
+    if (m_pending.isEmpty()) {
+        QMetaObject::invokeMethod(this, &TextArea::insertPending, Qt::QueuedConnection);
+    }
+    m_pending += appended;
+    m_pendingLength += appended.size() + appended.count(QLatin1Char('\n'));
+    emit textChanged();
+}
+
+void TextArea::insertPending() {
+    if (m_pending.isEmpty()) return;
+    // Taken out first: inserting sends the widget events (input method queries) that come
+    // back here.
+    const QString pending = std::exchange(m_pending, QString());
+    m_pendingLength = 0;
+    const QSignalBlocker alreadyAnnounced(this);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
-    cursor.insertText(text);
-    cursor.endEditBlock();
+    cursor.insertText(pending);
 }
 
 void TextArea::appendLine(const QString& line) { appendText(line + QLatin1Char('\n')); }
 
 void TextArea::dropFinalLineBreak() {
+    insertPending();
     const QTextDocument* doc = document();
     const int end = doc->characterCount() - 1;
     int start = end;
@@ -54,7 +87,17 @@ std::int32_t TextArea::length() const {
     // The document counts each line break once and adds one closing separator; the program
     // counts a line break as CR LF.
     const QTextDocument* doc = document();
-    return (doc->characterCount() - 1) + (doc->blockCount() - 1);
+    return (doc->characterCount() - 1) + (doc->blockCount() - 1) + m_pendingLength;
+}
+
+bool TextArea::event(QEvent* event) {
+    insertPending();
+    return QPlainTextEdit::event(event);
+}
+
+bool TextArea::viewportEvent(QEvent* event) {
+    insertPending();
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 void TextArea::setTextColour(const QColor& colour) {

@@ -16,12 +16,13 @@ public:
     explicit TextArea(QWidget* parent = nullptr);
 
     /// The text with "\n" line breaks.
-    QString text() const { return toPlainText(); }
+    QString text() const;
     /// Program assignment: nothing happens when text equals the current text.
     void assign(const QString& text);
     /// Empties the text without a change notification.
     void clearSilently();
-    /// Appends text at the end without copying what is there: one change notification.
+    /// Appends text at the end without copying or laying out what is there: one change
+    /// notification. Line breaks of any kind become "\n".
     void appendText(const QString& text);
     /// Appends line and a line break: one change notification.
     void appendLine(const QString& line);
@@ -35,8 +36,18 @@ public:
     QColor textColour() const;
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    /// Inserts the text appended since the event loop last ran; raises no change, since
+    /// appendText announced each piece.
+    void insertPending();
+
+    QString m_pending;                ///< appended, not yet in the document ("\n" breaks)
+    std::int32_t m_pendingLength = 0; ///< its length, a line break counting two
 };
 
 }  // namespace toolkit

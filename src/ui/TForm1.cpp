@@ -58,6 +58,13 @@ Widget* place(Widget* widget, const char* name, int left, int top, int width, in
     return widget;
 }
 
+/// The substitute face is wider than "MS Sans Serif": widen a check box or radio button to
+/// the right rather than cut its caption off.
+void fitCaption(QAbstractButton* widget) {
+    const int needed = widget->sizeHint().width();
+    if (needed > widget->width()) widget->resize(needed, widget->height());
+}
+
 QGroupBox* groupBox(QWidget* parent, const char* name, const char* caption, int left, int top,
                     int width, int height) {
     auto* box = place(new QGroupBox(QString::fromLatin1(caption), parent), name, left, top,
@@ -78,6 +85,7 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption, int 
                     int width) {
     auto* widget =
         place(new QCheckBox(QString::fromLatin1(caption), parent), name, left, top, width, 17);
+    fitCaption(widget);
     widget->setAccessibleName(widget->text());
     return widget;
 }
@@ -111,6 +119,7 @@ QRadioButton* radioButton(QWidget* parent, const char* name, const char* caption
                          top, width, 17);
     // The caption stands to the left of the button.
     widget->setLayoutDirection(Qt::RightToLeft);
+    fitCaption(widget);
     widget->setAccessibleName(widget->text());
     return widget;
 }

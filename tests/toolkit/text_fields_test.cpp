@@ -85,6 +85,23 @@ TEST_F(TextAreaTest, AppendsRaiseExactlyOneChangeEach) {
     EXPECT_EQ(area.text(), "abcd\ne");
 }
 
+TEST_F(TextAreaTest, AppendedTextReachesTheViewOnce_BeforeTheUserTypesAgain) {
+    area.show();
+    QApplication::setActiveWindow(&area);
+    area.setFocus();
+    area.moveCursor(QTextCursor::End);
+    area.appendText(QStringLiteral("ab"));
+    area.appendText(QStringLiteral("\r\nc"));
+    EXPECT_EQ(area.length(), 5);
+    EXPECT_EQ(changes.count(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area.document()->toPlainText(), "ab\nc");
+    QTest::keyClicks(&area, QStringLiteral("d"));
+    EXPECT_EQ(area.text(), "ab\ncd");
+    EXPECT_EQ(area.length(), 6);
+    EXPECT_EQ(changes.count(), 3);
+}
+
 TEST_F(TextAreaTest, DropFinalLineBreakRemovesTwoCharacters) {
     struct Case {
         QString before;
