@@ -39,7 +39,7 @@ EspeakSpeech::~EspeakSpeech() {
 }
 
 void EspeakSpeech::start() {
-    espeak_ng_InitializePath(nullptr);
+    espeak_ng_InitializePath(m_dataPath.empty() ? nullptr : m_dataPath.c_str());
     espeak_ng_STATUS status = espeak_ng_Initialize(nullptr);
     if (status == ENS_OK) {
         status = espeak_ng_InitializeOutput(

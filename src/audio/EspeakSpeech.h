@@ -13,7 +13,8 @@ namespace audio {
 /// spoken character. UI thread only.
 class EspeakSpeech : public Speech {
 public:
-    EspeakSpeech() = default;
+    /// dataPath: eSpeak NG's voice data; empty for its own default.
+    explicit EspeakSpeech(std::string dataPath = {}) : m_dataPath(std::move(dataPath)) {}
     ~EspeakSpeech() override;
     EspeakSpeech(const EspeakSpeech&) = delete;
     EspeakSpeech& operator=(const EspeakSpeech&) = delete;
@@ -23,6 +24,7 @@ public:
 
 private:
     void start();
+    std::string m_dataPath;
     bool m_started = false;
 };
 

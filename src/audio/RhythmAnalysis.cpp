@@ -36,10 +36,11 @@ std::vector<ToneSpan> detectTones(std::span<const float> samples, std::int32_t s
             sumI -= in[k - window];
             sumQ -= quad[k - window];
         }
-        envelope[k] = std::hypot(sumI, sumQ);
+        envelope[k] = 2 * std::hypot(sumI, sumQ) / double(window);  // the tone's amplitude
     }
-    const double threshold = 0.5 * *std::max_element(envelope.begin(), envelope.end());
-    if (threshold <= 1e-9) return tones;
+    // Half the loudest tone, but never below what an 8-bit sample step (1/128) could give.
+    const double threshold =
+        std::max(0.5 * *std::max_element(envelope.begin(), envelope.end()), 0.004);
 
     const double shift = 1.0 - double(window) / 2;
     auto crossing = [&](std::size_t k) {

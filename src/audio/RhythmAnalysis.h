@@ -19,7 +19,8 @@ struct ToneSpan {
 
 /// Finds the tones of toneHz in a mono recording at sampleRate [samples/s]: the signal is
 /// demodulated at toneHz over one period, and each tone's start and end are where that
-/// envelope crosses half the loudest tone's level, corrected by half the window.
+/// envelope crosses half the loudest tone's level, corrected by half the window. Signals
+/// weaker than 1/250 of full scale are not tones.
 std::vector<ToneSpan> detectTones(std::span<const float> samples, std::int32_t sampleRate,
                                   double toneHz);
 

@@ -168,7 +168,7 @@ TEST(SoundServer, GoesOnSilentlyWhenTheServerDies_AndSoundsAgainWhenItReturns) {
 
     daemon.stop(SIGKILL);
     const double silent = keyTones(output, 10);
-    EXPECT_GE(silent, 1.2);
+    EXPECT_GE(silent, 1.19);  // the first may join the last tone before the loss
     EXPECT_LT(silent, 1.5) << "the lost server must neither hold up nor hurry the elements";
 
     ASSERT_TRUE(daemon.start());

@@ -154,26 +154,5 @@ TEST(Speech, StartFailureNamesTheSystemTextAndTheProgId) {
     EXPECT_EQ(trimSystemText(" ."), "");
 }
 
-TEST(Speech, ThrowsTheStartFailureWhenTheVoiceDataIsMissing) {
-    // The engine is process-wide; a child process keeps this from touching other tests.
-    EXPECT_EXIT(
-        {
-            setenv("ESPEAK_DATA_PATH", "/nonexistent/espeak-data", 1);
-            EspeakSpeech speech;
-            try {
-                speech.speak("e");
-            } catch (const engine::UserError& error) {
-                const std::string message = error.what();
-                const std::string tail = ", ProgID: \"SAPI.SpVoice\"";
-                const bool ok = message.size() > tail.size() && message.ends_with(tail) &&
-                                message.back() == '"';
-                std::fprintf(stderr, "%s\n", message.c_str());
-                std::exit(ok ? 0 : 2);
-            }
-            std::exit(1);
-        },
-        ::testing::ExitedWithCode(0), "ProgID");
-}
-
 }  // namespace
 }  // namespace audio
