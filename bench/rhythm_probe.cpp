@@ -3,6 +3,8 @@
 //
 //   rhythm_probe [--output ring|naive] [--device card|speaker] [--wpm 12] [--spacing 12]
 //                [--rate 3000] [--tone 750] [--amplitude 7] [--text "..."] [--save file.f32]
+//                [--buffer-ms 30]
+//                [--buffer-ms 30]
 //
 // --save writes the recording as raw 32-bit float mono samples at 48000/s.
 // Needs PULSE_SERVER (or a desktop session) whose default sink has a monitor.
@@ -85,6 +87,8 @@ int main(int argc, char** argv) {
     std::string outputName = "ring";
     std::string text = defaultText();
     std::string savePath;
+    audio::PulseOutput::Options options;
+    options.usePcSpeaker = false;  // the speaker stand-in is what can be recorded
     bool spacingGiven = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];
@@ -107,6 +111,8 @@ int main(int argc, char** argv) {
             text = value;
         else if (key == "--save")
             savePath = value;
+        else if (key == "--buffer-ms")
+            options.bufferNs = std::stoll(value) * 1'000'000;
         else {
             std::fprintf(stderr, "unknown option %s\n", key.c_str());
             return 2;
@@ -119,8 +125,6 @@ int main(int argc, char** argv) {
     if (outputName == "naive") {
         output = std::make_unique<NaiveOutput>();
     } else {
-        audio::PulseOutput::Options options;
-        options.usePcSpeaker = false;  // the speaker stand-in is what can be recorded
         auto pulse = std::make_unique<audio::PulseOutput>(options);
         ring = pulse.get();
         output = std::move(pulse);

@@ -190,7 +190,8 @@ private:
         pa_stream_set_underflow_callback(handle, &Worker::onUnderflow, this);
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
-        attr.tlength = std::uint32_t(m_options.bufferNs * sampleRate / 1'000'000'000);
+        // Asking the server for half the buffer keeps its own read-ahead well inside what we queue.
+        attr.tlength = std::uint32_t(m_options.bufferNs / 2 * sampleRate / 1'000'000'000);
         attr.prebuf = 0;  // never pause on an underrun: the timeline goes on regardless
         attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
