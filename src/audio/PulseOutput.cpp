@@ -1,6 +1,8 @@
 #include "PulseOutput.h"
 
+#include <pthread.h>
 #include <pulse/pulseaudio.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +42,11 @@ public:
     explicit Worker(PulseOutput& owner) : m_owner(owner), m_options(owner.m_options) {}
 
     void run() {
+        // Like the sound server's own threads, ask for real-time scheduling so that a busy
+        // machine does not starve the stream; without the right to it, carry on as we are.
+        sched_param param{};
+        param.sched_priority = 5;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
         while (!m_owner.m_stop.load()) {
             const std::int64_t timeoutNs = service(nowNs());
             const int timeoutUs =
@@ -192,7 +199,9 @@ private:
         attr.maxlength = std::uint32_t(-1);
         // Asking the server for half the buffer keeps its own read-ahead well inside what we queue.
         attr.tlength = std::uint32_t(m_options.bufferNs / 2 * sampleRate / 1'000'000'000);
-        attr.prebuf = 0;  // never pause on an underrun: the timeline goes on regardless
+        // After an underrun the server waits for data again instead of running on ahead of
+        // everything written later, which would starve every following read.
+        attr.prebuf = std::uint32_t(-1);
         attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
         if (pa_stream_connect_playback(handle, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,

@@ -31,7 +31,7 @@ public:
         bool usePcSpeaker = true;                  ///< beep on a writable SND_TONE device if any
         std::int64_t snapNs = 2'000'000;           ///< see Timeline
         std::int64_t leadNs = 8'000'000;           ///< writing stays this far behind the caller
-        std::int64_t bufferNs = 30'000'000;        ///< kept queued on the server
+        std::int64_t bufferNs = 40'000'000;        ///< kept queued on the server
         std::int64_t idleCloseNs = 3'000'000'000;  ///< stream closed after this long unused
         std::int64_t reconnectNs = 1'000'000'000;  ///< between connection attempts
     };
