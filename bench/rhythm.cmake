@@ -1,0 +1,3 @@
+# The rhythm probe: measures the heard rhythm of the sound output against the timeline.
+add_executable(rhythm_probe ${CMAKE_CURRENT_LIST_DIR}/rhythm_probe.cpp)
+target_link_libraries(rhythm_probe PRIVATE dravelkine_audio_measure PkgConfig::PULSE)

@@ -1,0 +1,200 @@
+// Sends a text through a sound output while recording the sound server's monitor, and prints
+// how far the heard rhythm is from the nominal timeline of the character sender.
+//
+//   rhythm_probe [--output ring|naive] [--device card|speaker] [--wpm 12] [--spacing 12]
+//                [--rate 3000] [--tone 750] [--amplitude 7] [--text "..."] [--save file.f32]
+//                [--buffer-ms 30]
+//                [--buffer-ms 30]
+//
+// --save writes the recording as raw 32-bit float mono samples at 48000/s.
+// Needs PULSE_SERVER (or a desktop session) whose default sink has a monitor.
+#include <pulse/error.h>
+#include <pulse/simple.h>
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "KeyingHarness.h"
+#include "MonitorRecorder.h"
+#include "PcmImage.h"
+#include "PulseOutput.h"
+#include "RhythmAnalysis.h"
+#include "SquareWave.h"
+
+namespace {
+
+using audio::SoundOutput;
+
+// The way it is usually done: a fresh blocking stream for every element, drained before the
+// call returns, and the gaps slept on the caller's thread.
+class NaiveOutput : public SoundOutput {
+public:
+    void playImage(std::span<const std::uint8_t> image) override {
+        const auto pcm = audio::parsePcmImage(image);
+        if (pcm) play(pcm->sampleRate, pcm->samples);
+    }
+    void beep(std::int32_t frequencyHz, std::int32_t durationMs) override {
+        const std::int32_t rate = audio::beepSampleRate(frequencyHz);
+        play(rate, audio::squareWave(frequencyHz, durationMs, rate));
+    }
+    void wait(std::int32_t durationMs) override {
+        if (durationMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(durationMs));
+    }
+
+private:
+    static void play(std::int32_t rate, std::span<const std::uint8_t> samples) {
+        const pa_sample_spec spec{PA_SAMPLE_U8, std::uint32_t(rate), 1};
+        int error = 0;
+        pa_simple* stream = pa_simple_new(nullptr, "Dravelkine naive", PA_STREAM_PLAYBACK, nullptr,
+                                          "tone", &spec, nullptr, nullptr, &error);
+        if (!stream) return;
+        pa_simple_write(stream, samples.data(), samples.size(), &error);
+        pa_simple_drain(stream, &error);
+        pa_simple_free(stream);
+    }
+};
+
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+std::string defaultText() {
+    std::string text;
+    while (text.size() < 300) text += "the quick brown fox jumps over the lazy dog 1234567890 ";
+    text.pop_back();
+    return text;
+}
+
+void printRow(const char* name, const audio::ErrorStats& s) {
+    std::printf("%-14s %6d %9.3f %9.3f %9.3f\n", name, s.count, s.meanMs, s.sdMs, s.maxAbsMs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    audio::KeyingHarness::Settings settings;
+    std::string outputName = "ring";
+    std::string text = defaultText();
+    std::string savePath;
+    audio::PulseOutput::Options options;
+    options.usePcSpeaker = false;  // the speaker stand-in is what can be recorded
+    bool spacingGiven = false;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i], value = argv[i + 1];
+        if (key == "--output")
+            outputName = value;
+        else if (key == "--device")
+            settings.device = value == "speaker" ? engine::OutputDevice::PcSpeaker
+                                                 : engine::OutputDevice::SoundCard;
+        else if (key == "--wpm")
+            settings.wpm = std::stoi(value);
+        else if (key == "--spacing")
+            settings.spacingWpm = std::stoi(value), spacingGiven = true;
+        else if (key == "--rate")
+            settings.sampleRate = std::stoi(value);
+        else if (key == "--tone")
+            settings.toneHz = std::stoi(value);
+        else if (key == "--amplitude")
+            settings.amplitude = std::uint8_t(std::stoi(value));
+        else if (key == "--text")
+            text = value;
+        else if (key == "--save")
+            savePath = value;
+        else if (key == "--buffer-ms")
+            options.bufferNs = std::stoll(value) * 1'000'000;
+        else {
+            std::fprintf(stderr, "unknown option %s\n", key.c_str());
+            return 2;
+        }
+    }
+    if (!spacingGiven) settings.spacingWpm = settings.wpm;
+
+    std::unique_ptr<SoundOutput> output;
+    audio::PulseOutput* ring = nullptr;
+    if (outputName == "naive") {
+        output = std::make_unique<NaiveOutput>();
+    } else {
+        auto pulse = std::make_unique<audio::PulseOutput>(options);
+        ring = pulse.get();
+        output = std::move(pulse);
+        // Let it connect, as the program does long before the first Run.
+        for (int i = 0; i < 50 && !ring->stats().connected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    constexpr std::int32_t kRecordRate = 48'000;
+    std::unique_ptr<audio::MonitorRecorder> recorder;
+    try {
+        recorder = std::make_unique<audio::MonitorRecorder>(kRecordRate);
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "cannot record the sound server: %s\n", error.what());
+        return 1;
+    }
+    if (!recorder->settle()) std::fprintf(stderr, "warning: the recording does not keep pace\n");
+
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const std::int64_t runNs = audio::KeyingHarness(*output, text, settings).run();
+    const double wallS =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double cpuS = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto samples = recorder->stop();
+    const double sendCpuS = cpuS - recorder->cpuSeconds();
+    if (!savePath.empty()) {
+        if (FILE* file = std::fopen(savePath.c_str(), "wb")) {
+            std::fwrite(samples.data(), sizeof(float), samples.size(), file);
+            std::fclose(file);
+        }
+    }
+
+    engine::SenderState timing;
+    engine::ComputeTiming(settings.device, settings.wpm, settings.spacingWpm, timing);
+    const auto nominal =
+        audio::nominalTimeline(text, timing, settings.device, settings.sampleRate, true);
+    const auto tones = audio::detectTones(samples, kRecordRate, settings.toneHz);
+    const auto report = audio::compareRhythm(tones, nominal);
+
+    std::printf(
+        "output %s, %s, %d wpm (spacing %d), tone %d Hz, %d samples/s, %zu characters\n",
+        outputName.c_str(),
+        settings.device == engine::OutputDevice::SoundCard ? "sound card" : "speaker stand-in",
+        settings.wpm, settings.spacingWpm, settings.toneHz, settings.sampleRate, text.size());
+    std::printf("tones detected %d of %d; decoded %s\n", report.detected, report.expected,
+                audio::decodeRhythm(tones, timing.DotMs / 1000.0, timing.CharGapMs / 1000.0) == text
+                    ? "back to the text"
+                    : "to something else");
+    std::printf("%-14s %6s %9s %9s %9s   (errors against nominal, ms)\n", "", "count", "mean", "sd",
+                "max|err|");
+    printRow("tones", report.tones);
+    printRow("element gaps", report.elementGaps);
+    printRow("char gaps", report.charGaps);
+    printRow("word gaps", report.wordGaps);
+    std::printf("last tone start vs nominal (drift): %+.3f ms\n", report.lastToneDriftMs);
+    if (!tones.empty() && !nominal.empty() && recorder->startNs() > 0) {
+        const double firstNs = double(recorder->startNs()) + tones.front().startS * 1e9;
+        const double nominalNs = double(runNs) + nominal.front().span.startS * 1e9;
+        std::printf("first tone after Run: %.1f ms later than nominal\n",
+                    (firstNs - nominalNs) / 1e6);
+    }
+    std::printf("sending took %.1f s; CPU %.2f s = %.2f %% of one core (recording excluded)\n",
+                wallS, sendCpuS, 100 * sendCpuS / wallS);
+    if (ring) {
+        const auto stats = ring->stats();
+        std::printf("streams opened %lld, underruns %lld, tones dropped %lld\n",
+                    (long long)stats.streamsOpened, (long long)stats.underruns,
+                    (long long)stats.segmentsDropped);
+    }
+    return 0;
+}

@@ -1,0 +1,373 @@
+#include "PulseOutput.h"
+
+#include <pthread.h>
+#include <pulse/pulseaudio.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <limits>
+
+#include "PcSpeaker.h"
+#include "PcmImage.h"
+#include "SquareWave.h"
+
+namespace audio {
+
+namespace {
+
+constexpr std::uint8_t kSilence =
+    127;  // the images' own centre value, so tones join without a step
+constexpr std::int64_t kWritePeriodNs = 5'000'000;
+
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void sleepUntilNs(std::int64_t ns) {
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns)));
+}
+
+}  // namespace
+
+// Everything that talks to the server lives on the audio thread; the UI thread only hands over
+// segments through m_incoming and wakes the loop.
+class PulseOutput::Worker {
+public:
+    explicit Worker(PulseOutput& owner) : m_owner(owner), m_options(owner.m_options) {}
+
+    void run() {
+        // Like the sound server's own threads, ask for real-time scheduling so that a busy
+        // machine does not starve the stream; without the right to it, carry on as we are.
+        sched_param param{};
+        param.sched_priority = 5;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        while (!m_owner.m_stop.load()) {
+            const std::int64_t timeoutNs = service(nowNs());
+            const int timeoutUs =
+                timeoutNs < 0 ? -1 : int(std::min<std::int64_t>(timeoutNs / 1000 + 1, 1'000'000));
+            if (pa_mainloop_prepare(m_owner.m_loop, timeoutUs) < 0) break;
+            if (pa_mainloop_poll(m_owner.m_loop) < 0) break;
+            if (pa_mainloop_dispatch(m_owner.m_loop) < 0) break;
+        }
+        closeStream(m_stream);
+        for (auto& [handle, deadline] : m_retiring) release(handle);
+        m_retiring.clear();
+        dropContext();
+    }
+
+private:
+    struct Stream {
+        pa_stream* handle = nullptr;
+        std::int32_t sampleRate = 0;
+        std::int64_t baseNs = 0;   // timeline time of stream sample 0
+        std::int64_t written = 0;  // samples written so far
+        bool ready = false;
+        bool failed = false;
+    };
+
+    // One pass of the loop; returns how long it may sleep [ns], -1 for until woken.
+    std::int64_t service(std::int64_t now) {
+        std::int64_t lastEndNs = 0;
+        {
+            std::lock_guard lock(m_owner.m_mutex);
+            for (auto& segment : m_owner.m_incoming) m_segments.push_back(std::move(segment));
+            m_owner.m_incoming.clear();
+            lastEndNs = m_owner.m_lastEndNs;
+        }
+        if (m_contextFailed) dropContext();
+        if (!m_context && now >= m_nextConnectNs) connect(now);
+        if (m_stream && m_stream->failed) {
+            release(m_stream->handle);
+            m_stream.reset();
+        }
+        const bool connected = m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
+        m_owner.m_connected.store(connected);
+
+        const std::int64_t frontierNs = now - m_options.leadNs;
+        if (connected) {
+            if (!m_segments.empty()) {
+                const std::int32_t rate = m_segments.front().sampleRate;
+                if (!m_stream || m_stream->sampleRate != rate) {
+                    retire(now);
+                    openStream(rate);
+                }
+            } else if (m_stream && now > lastEndNs + m_options.idleCloseNs) {
+                retire(now);
+            }
+            if (m_stream && m_stream->ready) writeUpTo(frontierNs);
+        }
+        // A fresh stream can still reach back by its buffer; anything older is lost, and its
+        // time passes in silence.
+        while (!m_segments.empty() &&
+               segmentEndNs(m_segments.front()) <= frontierNs - m_options.bufferNs) {
+            m_segments.pop_front();
+            m_owner.m_dropped.fetch_add(1);
+        }
+        retireDue(now);
+
+        std::int64_t timeout = -1;
+        auto within = [&](std::int64_t ns) { timeout = timeout < 0 ? ns : std::min(timeout, ns); };
+        if (m_stream || !m_segments.empty()) within(kWritePeriodNs);
+        if (!m_context) within(std::max<std::int64_t>(m_nextConnectNs - now, 0));
+        if (m_stream && m_segments.empty())
+            within(std::max<std::int64_t>(lastEndNs + m_options.idleCloseNs - now, 0));
+        if (!m_retiring.empty()) within(kWritePeriodNs * 20);
+        return timeout;
+    }
+
+    static std::int64_t segmentEndNs(const Segment& segment) {
+        return segment.startNs +
+               durationNs(std::int64_t(segment.samples.size()), segment.sampleRate);
+    }
+
+    std::int64_t indexAt(const Stream& stream, std::int64_t ns) const {
+        return std::llround(double(ns - stream.baseNs) * stream.sampleRate / 1e9);
+    }
+
+    void writeUpTo(std::int64_t frontierNs) {
+        Stream& stream = *m_stream;
+        const std::int64_t target = indexAt(stream, frontierNs);
+        if (target <= stream.written) return;
+        const std::int64_t begin = stream.written;
+        m_buffer.assign(std::size_t(target - begin), kSilence);
+        for (const auto& segment : m_segments) {
+            if (segment.sampleRate != stream.sampleRate) continue;
+            const std::int64_t first = indexAt(stream, segment.startNs);
+            const std::int64_t lo = std::max(first, begin);
+            const std::int64_t hi = std::min(first + std::int64_t(segment.samples.size()), target);
+            if (lo < hi) {
+                std::copy(segment.samples.begin() + (lo - first),
+                          segment.samples.begin() + (hi - first), m_buffer.begin() + (lo - begin));
+            }
+        }
+        pa_stream_write(stream.handle, m_buffer.data(), m_buffer.size(), nullptr, 0,
+                        PA_SEEK_RELATIVE);
+        stream.written = target;
+        while (!m_segments.empty() && m_segments.front().sampleRate == stream.sampleRate &&
+               indexAt(stream, m_segments.front().startNs) +
+                       std::int64_t(m_segments.front().samples.size()) <=
+                   stream.written) {
+            m_segments.pop_front();
+        }
+    }
+
+    void connect(std::int64_t now) {
+        m_nextConnectNs = now + m_options.reconnectNs;
+        m_contextFailed = false;
+        m_context = pa_context_new(pa_mainloop_get_api(m_owner.m_loop), "Dravelkine");
+        if (!m_context) return;
+        pa_context_set_state_callback(m_context, &Worker::onContextState, this);
+        const char* server = m_options.server.empty() ? nullptr : m_options.server.c_str();
+        if (pa_context_connect(m_context, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            m_contextFailed = true;
+        }
+    }
+
+    void dropContext() {
+        if (m_stream) {
+            release(m_stream->handle);
+            m_stream.reset();
+        }
+        for (auto& [handle, deadline] : m_retiring) release(handle);
+        m_retiring.clear();
+        if (m_context) {
+            pa_context_set_state_callback(m_context, nullptr, nullptr);
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+            m_context = nullptr;
+        }
+        m_contextFailed = false;
+        m_owner.m_connected.store(false);
+    }
+
+    void openStream(std::int32_t sampleRate) {
+        const pa_sample_spec spec{PA_SAMPLE_U8, std::uint32_t(sampleRate), 1};
+        pa_stream* handle = pa_stream_new(m_context, "Morse", &spec, nullptr);
+        if (!handle) return;
+        m_stream = std::make_unique<Stream>();
+        m_stream->handle = handle;
+        m_stream->sampleRate = sampleRate;
+        pa_stream_set_state_callback(handle, &Worker::onStreamState, this);
+        pa_stream_set_underflow_callback(handle, &Worker::onUnderflow, this);
+        pa_buffer_attr attr{};
+        attr.maxlength = std::uint32_t(-1);
+        // Asking the server for half the buffer keeps its own read-ahead well inside what we queue.
+        attr.tlength = std::uint32_t(m_options.bufferNs / 2 * sampleRate / 1'000'000'000);
+        // After an underrun the server waits for data again instead of running on ahead of
+        // everything written later, which would starve every following read.
+        attr.prebuf = std::uint32_t(-1);
+        attr.minreq = std::uint32_t(-1);
+        attr.fragsize = std::uint32_t(-1);
+        if (pa_stream_connect_playback(handle, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
+                                       nullptr) < 0) {
+            m_stream->failed = true;
+        }
+    }
+
+    // Lets a stream play out what it holds before it goes, so a change of rate cuts no tone.
+    void retire(std::int64_t now) {
+        if (!m_stream) return;
+        if (m_stream->ready) {
+            pa_stream_set_state_callback(m_stream->handle, nullptr, nullptr);
+            m_retiring.emplace_back(m_stream->handle, now + m_options.bufferNs + 200'000'000);
+            m_stream->handle = nullptr;
+        }
+        closeStream(m_stream);
+    }
+
+    void retireDue(std::int64_t now) {
+        std::erase_if(m_retiring, [&](auto& entry) {
+            if (entry.second > now) return false;
+            release(entry.first);
+            return true;
+        });
+    }
+
+    void closeStream(std::unique_ptr<Stream>& stream) {
+        if (!stream) return;
+        release(stream->handle);
+        stream.reset();
+    }
+
+    static void release(pa_stream* handle) {
+        if (!handle) return;
+        pa_stream_set_state_callback(handle, nullptr, nullptr);
+        pa_stream_set_underflow_callback(handle, nullptr, nullptr);
+        pa_stream_disconnect(handle);
+        pa_stream_unref(handle);
+    }
+
+    static void onContextState(pa_context* context, void* self) {
+        const auto state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
+            static_cast<Worker*>(self)->m_contextFailed = true;
+        }
+    }
+
+    static void onStreamState(pa_stream* handle, void* self) {
+        auto* worker = static_cast<Worker*>(self);
+        Stream* stream = worker->m_stream.get();
+        if (!stream || stream->handle != handle) return;
+        switch (pa_stream_get_state(handle)) {
+            case PA_STREAM_READY: {
+                // Sample 0 is due now; writing up to the frontier fills the server's buffer,
+                // and everything issued since the stream was asked for still finds its place.
+                const std::int64_t now = nowNs();
+                stream->baseNs = now - worker->m_options.leadNs - worker->m_options.bufferNs;
+                stream->written = 0;
+                stream->ready = true;
+                worker->m_owner.m_streamsOpened.fetch_add(1);
+                worker->writeUpTo(now - worker->m_options.leadNs);
+                break;
+            }
+            case PA_STREAM_FAILED:
+            case PA_STREAM_TERMINATED:
+                stream->failed = true;
+                break;
+            default:
+                break;
+        }
+    }
+
+    static void onUnderflow(pa_stream*, void* self) {
+        static_cast<Worker*>(self)->m_owner.m_underruns.fetch_add(1);
+    }
+
+    PulseOutput& m_owner;
+    const Options& m_options;
+    pa_context* m_context = nullptr;
+    bool m_contextFailed = false;
+    std::int64_t m_nextConnectNs = 0;
+    std::unique_ptr<Stream> m_stream;
+    std::vector<std::pair<pa_stream*, std::int64_t>> m_retiring;  // stream, release time [ns]
+    std::deque<Segment> m_segments;
+    std::vector<std::uint8_t> m_buffer;
+};
+
+PulseOutput::PulseOutput() : PulseOutput(Options{}) {}
+
+PulseOutput::PulseOutput(Options options)
+    : m_options(std::move(options)),
+      // A late wake-up may be taken back only as far as the writer cannot have passed yet.
+      m_timeline(m_options.snapNs, m_options.leadNs - m_options.snapNs - 1'000'000) {
+    if (m_options.usePcSpeaker) m_speaker = PcSpeaker::find();
+    m_loop = pa_mainloop_new();
+    m_worker = std::make_unique<Worker>(*this);
+    m_thread = std::thread([this] { m_worker->run(); });
+}
+
+PulseOutput::~PulseOutput() {
+    m_stop.store(true);
+    pa_mainloop_wakeup(m_loop);
+    m_thread.join();
+    m_worker.reset();
+    pa_mainloop_free(m_loop);
+}
+
+void PulseOutput::playImage(std::span<const std::uint8_t> image) {
+    const auto pcm = parsePcmImage(image);
+    if (!pcm || pcm->samples.empty()) return;
+    schedule(durationNs(std::int64_t(pcm->samples.size()), pcm->sampleRate), pcm->sampleRate,
+             {pcm->samples.begin(), pcm->samples.end()});
+}
+
+void PulseOutput::beep(std::int32_t frequencyHz, std::int32_t durationMs) {
+    if (durationMs <= 0) return;
+    if (!m_speaker) {
+        const std::int32_t rate = beepSampleRate(frequencyHz);
+        auto samples = squareWave(frequencyHz, durationMs, rate);
+        const auto length = durationNs(std::int64_t(samples.size()), rate);
+        schedule(length, rate, std::move(samples));
+        return;
+    }
+    // The speaker sounds the moment it is told, so its place on the timeline is kept by the
+    // clock alone.
+    const Placement place = m_timeline.place(nowNs(), std::int64_t(durationMs) * 1'000'000);
+    sleepUntilNs(place.startNs);
+    m_speaker->tone(frequencyHz);
+    sleepUntil(place.endNs);
+    m_speaker->tone(0);
+}
+
+void PulseOutput::wait(std::int32_t durationMs) {
+    if (durationMs <= 0) return;
+    const Placement place = m_timeline.place(nowNs(), std::int64_t(durationMs) * 1'000'000);
+    {
+        std::lock_guard lock(m_mutex);
+        m_lastEndNs = place.endNs;
+    }
+    sleepUntil(place.endNs);
+}
+
+void PulseOutput::schedule(std::int64_t length, std::int32_t sampleRate,
+                           std::vector<std::uint8_t> samples) {
+    const Placement place = m_timeline.place(nowNs(), length);
+    {
+        std::lock_guard lock(m_mutex);
+        m_incoming.push_back({place.startNs, sampleRate, std::move(samples)});
+        m_lastEndNs = place.endNs;
+    }
+    pa_mainloop_wakeup(m_loop);
+    sleepUntil(place.endNs);
+}
+
+void PulseOutput::sleepUntil(std::int64_t ns) {
+    sleepUntilNs(ns);
+    m_timeline.woke(nowNs());
+}
+
+std::string PulseOutput::beepDevice() const {
+    return m_speaker ? m_speaker->path() : std::string();
+}
+
+PulseOutput::Stats PulseOutput::stats() const {
+    return {m_streamsOpened.load(), m_underruns.load(), m_dropped.load(), m_connected.load()};
+}
+
+}  // namespace audio

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SoundOutput.h"
+#include "Timeline.h"
+
+struct pa_mainloop;
+
+namespace audio {
+
+class PcSpeaker;
+
+/// The sound output on the desktop's sound server (PulseAudio or PipeWire's PulseAudio
+/// service). Tones, beeps and waits are placed on one timeline kept on the steady clock; a
+/// thread of its own keeps one 8-bit stream open while segments come in and writes the timeline
+/// into it a fixed time ahead, silence where nothing is placed. The caller blocks until the end
+/// of its segment on that timeline, so the rhythm heard equals the calls' rhythm, delayed by a
+/// constant output latency. Without a server everything is silent but keeps its length; the
+/// connection is retried in the background.
+class PulseOutput : public SoundOutput {
+public:
+    struct Options {
+        std::string server;                        ///< as PULSE_SERVER; empty: the default
+        bool usePcSpeaker = true;                  ///< beep on a writable SND_TONE device if any
+        std::int64_t snapNs = 2'000'000;           ///< see Timeline
+        std::int64_t leadNs = 8'000'000;           ///< writing stays this far behind the caller
+        std::int64_t bufferNs = 40'000'000;        ///< kept queued on the server
+        std::int64_t idleCloseNs = 3'000'000'000;  ///< stream closed after this long unused
+        std::int64_t reconnectNs = 1'000'000'000;  ///< between connection attempts
+    };
+
+    /// Counters for diagnostics and tests; read from any thread.
+    struct Stats {
+        std::int64_t streamsOpened = 0;
+        std::int64_t underruns = 0;
+        std::int64_t segmentsDropped = 0;  ///< tones that found no stream to play on
+        bool connected = false;
+    };
+
+    PulseOutput();
+    explicit PulseOutput(Options options);
+    ~PulseOutput() override;
+    PulseOutput(const PulseOutput&) = delete;
+    PulseOutput& operator=(const PulseOutput&) = delete;
+
+    void playImage(std::span<const std::uint8_t> image) override;
+    void beep(std::int32_t frequencyHz, std::int32_t durationMs) override;
+    void wait(std::int32_t durationMs) override;
+
+    /// Path of the PC speaker device that beeps use; empty when they go to the sound server.
+    std::string beepDevice() const;
+    Stats stats() const;
+
+    /// Sound-server time [ns] between issuing a segment and the server playing it, as set by
+    /// the options (the sink's own latency comes on top).
+    std::int64_t outputLatencyNs() const { return m_options.leadNs + m_options.bufferNs; }
+
+private:
+    struct Segment {
+        std::int64_t startNs;
+        std::int32_t sampleRate;
+        std::vector<std::uint8_t> samples;
+    };
+    class Worker;
+
+    void schedule(std::int64_t durationNs, std::int32_t sampleRate,
+                  std::vector<std::uint8_t> samples);
+    void sleepUntil(std::int64_t ns);
+
+    Options m_options;
+    Timeline m_timeline;  // UI thread only
+    std::unique_ptr<PcSpeaker> m_speaker;
+
+    std::mutex m_mutex;
+    std::vector<Segment> m_incoming;  // guarded by m_mutex
+    std::int64_t m_lastEndNs = 0;     // guarded by m_mutex
+    std::atomic<bool> m_stop{false};
+    std::atomic<std::int64_t> m_streamsOpened{0};
+    std::atomic<std::int64_t> m_underruns{0};
+    std::atomic<std::int64_t> m_dropped{0};
+    std::atomic<bool> m_connected{false};
+
+    pa_mainloop* m_loop = nullptr;
+    std::unique_ptr<Worker> m_worker;
+    std::thread m_thread;
+};
+
+}  // namespace audio

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SenderState.h"
+#include "Timing.h"
+
+namespace audio {
+
+/// A tone found in a recording or expected by the timeline [s].
+struct ToneSpan {
+    double startS = 0;
+    double endS = 0;
+};
+
+/// Finds the tones of toneHz in a mono recording at sampleRate [samples/s]: the signal is
+/// demodulated at toneHz over one period, and each tone's start and end are where that
+/// envelope crosses half the loudest tone's level, corrected by half the window. Signals
+/// weaker than 1/250 of full scale are not tones.
+std::vector<ToneSpan> detectTones(std::span<const float> samples, std::int32_t sampleRate,
+                                  double toneHz);
+
+/// What separates a tone from the one before it.
+enum class GapKind { None, Element, Char, Word };
+
+struct NominalTone {
+    ToneSpan span;  ///< seconds after Run
+    GapKind gapBefore = GapKind::None;
+};
+
+/// The tones a playback of text (Windows-1252, listed characters and spaces) should give,
+/// counted from Run: the character sender's waits and elements, with the step timer of
+/// CharGapMs / 2 armed after each gap and the next step starting when it fires. With
+/// fromPositionZero the first step reads position 0 (nothing sounded, one character gap).
+/// Sound-card tones last n / sampleRate seconds, n = sampleCount(duration, sampleRate);
+/// beeps their duration. Throws std::invalid_argument for a character not listed.
+std::vector<NominalTone> nominalTimeline(std::string_view text, const engine::SenderState& timing,
+                                         engine::OutputDevice device, std::int32_t sampleRate,
+                                         bool fromPositionZero);
+
+/// Count, mean, standard deviation and largest absolute value of a set of errors [ms].
+struct ErrorStats {
+    int count = 0;
+    double meanMs = 0;
+    double sdMs = 0;
+    double maxAbsMs = 0;
+};
+ErrorStats errorStats(std::span<const double> errorsMs);
+
+struct RhythmReport {
+    int expected = 0;
+    int detected = 0;
+    ErrorStats tones, elementGaps, charGaps, wordGaps;
+    double lastToneDriftMs = 0;  ///< last tone start against the first, less nominal
+};
+
+/// Compares detected tones with the nominal ones, in order; only the first
+/// min(detected, expected) are compared.
+RhythmReport compareRhythm(std::span<const ToneSpan> detected,
+                           std::span<const NominalTone> nominal);
+
+/// Reads tones back as text: a tone under two dots is a dot; a gap under two dots joins
+/// elements, under two character gaps characters, and a longer one holds a word space.
+/// Unknown patterns read as '?'.
+std::string decodeRhythm(std::span<const ToneSpan> tones, double dotS, double charGapS);
+
+}  // namespace audio

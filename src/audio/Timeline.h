@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace audio {
+
+/// One segment's place on the playback timeline [ns on std::chrono::steady_clock].
+struct Placement {
+    std::int64_t startNs = 0;
+    std::int64_t endNs = 0;
+};
+
+/// Places tones and silences one after the other on the playback timeline. The caller blocks
+/// until each segment's end; the time from its waking to the next segment is what it meant to
+/// spend in between (a step timer's wait), so the next segment starts that long after the end,
+/// and right at the end when that time is within snapNs (mere processing). How late the caller
+/// woke is not its doing and is left out, up to forgiveNs. Not thread-safe.
+class Timeline {
+public:
+    Timeline(std::int64_t snapNs, std::int64_t forgiveNs)
+        : m_snapNs(snapNs), m_forgiveNs(forgiveNs) {}
+
+    /// Places a segment of durationNs (>= 0) issued at issuedNs and makes it the last one.
+    Placement place(std::int64_t issuedNs, std::int64_t durationNs);
+
+    /// The caller was back at wokeNs from waiting for the end of the last segment.
+    void woke(std::int64_t wokeNs);
+
+    /// End of the last placed segment [ns]; the lowest int64 before the first.
+    std::int64_t endNs() const { return m_endNs; }
+
+private:
+    std::int64_t m_snapNs;
+    std::int64_t m_forgiveNs;
+    std::int64_t m_lateNs = 0;  // how late the caller woke from the last segment
+    std::int64_t m_endNs = std::numeric_limits<std::int64_t>::min();
+};
+
+}  // namespace audio

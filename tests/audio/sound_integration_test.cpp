@@ -1,0 +1,192 @@
+// Keys text through the real output on a sound server and reads the recording back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "KeyingHarness.h"
+#include "MonitorRecorder.h"
+#include "PulseOutput.h"
+#include "RhythmAnalysis.h"
+#include "WaveImage.h"
+
+extern char** environ;
+
+namespace audio {
+namespace {
+
+constexpr std::int32_t kRecordRate = 48'000;
+
+std::unique_ptr<MonitorRecorder> startRecorder(const std::string& server, std::string& why) {
+    try {
+        auto recorder = std::make_unique<MonitorRecorder>(kRecordRate, server);
+        if (!recorder->settle()) {
+            why = "the recording does not keep pace with the clock";
+            return nullptr;
+        }
+        return recorder;
+    } catch (const std::runtime_error& error) {
+        why = error.what();
+        return nullptr;
+    }
+}
+
+TEST(SoundServer, KeyedTextDecodesBackFromTheRecording) {
+    if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "PULSE_SERVER is not set (./test.sh sets it)";
+    std::string why;
+    auto recorder = startRecorder({}, why);
+    if (!recorder) GTEST_SKIP() << "no sound server answers: " << why;
+
+    PulseOutput::Options options;
+    options.usePcSpeaker = false;
+    PulseOutput output(options);
+    KeyingHarness::Settings settings;
+    settings.wpm = 25;
+    settings.spacingWpm = 25;
+    settings.sampleRate = 8000;
+    settings.amplitude = 60;
+    const std::string text = "paris 73 qso";
+    KeyingHarness(output, text, settings).run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto samples = recorder->stop();
+
+    engine::SenderState timing;
+    engine::ComputeTiming(settings.device, settings.wpm, settings.spacingWpm, timing);
+    const auto tones = detectTones(samples, kRecordRate, settings.toneHz);
+    EXPECT_EQ(decodeRhythm(tones, timing.DotMs / 1000.0, timing.CharGapMs / 1000.0), text);
+
+    const auto nominal = nominalTimeline(text, timing, settings.device, settings.sampleRate, true);
+    const RhythmReport report = compareRhythm(tones, nominal);
+    EXPECT_EQ(report.detected, report.expected);
+    EXPECT_LT(report.tones.maxAbsMs, 10.0);
+    EXPECT_LT(report.elementGaps.maxAbsMs, 10.0);
+    EXPECT_LT(report.charGaps.maxAbsMs, 10.0);
+    EXPECT_LT(report.wordGaps.maxAbsMs, 10.0);
+    EXPECT_LT(std::abs(report.lastToneDriftMs), 20.0);
+    EXPECT_EQ(output.stats().underruns, 0);
+}
+
+// A PulseAudio daemon of the test's own, so that it can be killed and started again.
+class PrivateDaemon {
+public:
+    PrivateDaemon() {
+        char pattern[] = "/tmp/dravelkine-restart.XXXXXX";
+        m_dir = mkdtemp(pattern);
+        std::filesystem::create_directories(m_dir + "/home");
+        std::filesystem::create_directories(m_dir + "/runtime");
+        std::filesystem::permissions(m_dir + "/runtime", std::filesystem::perms::owner_all);
+        std::ofstream(m_dir + "/default.pa")
+            << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket()
+            << "\nload-module module-null-sink sink_name=restart_null\n"
+               "set-default-sink restart_null\n";
+    }
+    ~PrivateDaemon() {
+        stop(SIGTERM);
+        std::filesystem::remove_all(m_dir);
+    }
+    std::string socket() const { return m_dir + "/native"; }
+    std::string server() const { return "unix:" + socket(); }
+
+    bool start() {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back("HOME=" + m_dir + "/home");
+        env.push_back("XDG_RUNTIME_DIR=" + m_dir + "/runtime");
+        env.push_back("PULSE_RUNTIME_PATH=" + m_dir + "/runtime");
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string script = m_dir + "/default.pa";
+        std::string log = "--log-target=file:" + m_dir + "/pulse.log";
+        std::vector<std::string> args = {
+            "pulseaudio",      "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1",
+            "--disallow-exit", log};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::filesystem::remove(socket());
+        if (posix_spawnp(&m_pid, "pulseaudio", nullptr, nullptr, argv.data(), envp.data()) != 0) {
+            m_pid = 0;
+            return false;
+        }
+        for (int i = 0; i < 100 && !std::filesystem::exists(socket()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return std::filesystem::exists(socket());
+    }
+
+    void stop(int signal) {
+        if (m_pid <= 0) return;
+        kill(m_pid, signal);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+
+private:
+    std::string m_dir;
+    pid_t m_pid = 0;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Plays count 60 ms tones with 60 ms gaps; returns how long it took [s].
+double keyTones(PulseOutput& output, int count) {
+    const auto tone = buildWaveImage(750, 60, 60, 8000);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        output.playImage(tone);
+        output.wait(60);
+    }
+    return secondsSince(start);
+}
+
+TEST(SoundServer, GoesOnSilentlyWhenTheServerDies_AndSoundsAgainWhenItReturns) {
+    PrivateDaemon daemon;
+    if (!daemon.start()) GTEST_SKIP() << "cannot start a private pulseaudio daemon";
+    PulseOutput::Options options;
+    options.server = daemon.server();
+    options.usePcSpeaker = false;
+    PulseOutput output(options);
+
+    std::string why;
+    auto recorder = startRecorder(daemon.server(), why);
+    ASSERT_TRUE(recorder) << why;
+    keyTones(output, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(detectTones(recorder->stop(), kRecordRate, 750).size(), 5u);
+    recorder.reset();
+
+    daemon.stop(SIGKILL);
+    const double silent = keyTones(output, 10);
+    EXPECT_GE(silent, 1.19);  // the first may join the last tone before the loss
+    EXPECT_LT(silent, 1.5) << "the lost server must neither hold up nor hurry the elements";
+
+    ASSERT_TRUE(daemon.start());
+    const auto waiting = std::chrono::steady_clock::now();
+    while (!output.stats().connected && secondsSince(waiting) < 5) output.wait(100);
+    ASSERT_TRUE(output.stats().connected) << "no reconnection within 5 s";
+    recorder = startRecorder(daemon.server(), why);
+    ASSERT_TRUE(recorder) << why;
+    keyTones(output, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(detectTones(recorder->stop(), kRecordRate, 750).size(), 5u);
+}
+
+}  // namespace
+}  // namespace audio
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "EspeakSpeech.h"
+#include "PcSpeaker.h"
+#include "PcmImage.h"
+#include "PulseOutput.h"
+#include "SquareWave.h"
+#include "Timeline.h"
+#include "UserError.h"
+
+namespace audio {
+namespace {
+
+std::vector<std::uint8_t> image(std::int32_t rate, std::uint32_t declared, std::size_t present) {
+    std::vector<std::uint8_t> bytes(46 + present, 127);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = std::uint8_t(v >> (8 * i));
+    };
+    std::copy_n("RIFF", 4, bytes.begin());
+    std::copy_n("WAVE", 4, bytes.begin() + 8);
+    std::copy_n("fmt ", 4, bytes.begin() + 12);
+    std::copy_n("data", 4, bytes.begin() + 38);
+    put32(24, std::uint32_t(rate));
+    put32(42, declared);
+    return bytes;
+}
+
+TEST(PcmImage, ReadsRateAndSamplesFromTheHeader) {
+    auto bytes = image(8334, 3, 3);
+    bytes[46] = 1;
+    bytes[48] = 3;
+    const auto pcm = parsePcmImage(bytes);
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(pcm->sampleRate, 8334);
+    ASSERT_EQ(pcm->samples.size(), 3u);
+    EXPECT_EQ(pcm->samples[0], 1);
+    EXPECT_EQ(pcm->samples[2], 3);
+}
+
+TEST(PcmImage, CutsADataSizeLargerThanTheImage_AndRejectsBrokenHeaders) {
+    EXPECT_EQ(parsePcmImage(image(3000, 1000, 10))->samples.size(), 10u);
+    EXPECT_EQ(parsePcmImage(image(3000, 0, 0))->samples.size(), 0u);
+    EXPECT_FALSE(parsePcmImage(image(0, 10, 10)));
+    EXPECT_FALSE(parsePcmImage(image(-3000, 10, 10)));
+    auto bytes = image(3000, 10, 10);
+    EXPECT_FALSE(parsePcmImage(std::span(bytes).first(45)));
+    bytes[0] = 'X';
+    EXPECT_FALSE(parsePcmImage(bytes));
+}
+
+TEST(PcmImage, DurationIsSamplesOverRate) {
+    EXPECT_EQ(durationNs(249, 3000), 83'000'000);
+    EXPECT_EQ(durationNs(691, 8334), 82'913'367);  // 691 / 8334 s, rounded
+    EXPECT_EQ(durationNs(0, 3000), 0);
+    EXPECT_EQ(durationNs(10, 0), 0);
+}
+
+TEST(Timeline, JoinsSegmentsIssuedWithinTheSnap_AndKeepsLaterOnesWhereIssued) {
+    Timeline timeline(2'000'000, 5'000'000);
+    struct Case {
+        std::int64_t issuedNs, durationNs, startNs;
+    };
+    const Case cases[] = {
+        {1'000'000'000, 250'000'000, 1'000'000'000},  // first: where issued
+        {1'250'100'000, 83'000'000, 1'250'000'000},   // woke 0.1 ms late: joined
+        {1'335'000'000, 83'000'000, 1'333'000'000},   // 2 ms late: still joined
+        {1'418'000'001, 83'000'000, 1'418'000'001},   // a step timer's wait: kept
+        {1'400'000'000, 10'000'000, 1'501'000'001},   // issued early: after the last
+        {1'600'000'000, 0, 1'600'000'000},            // empty segment moves nothing on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.issuedNs);
+        const Placement p = timeline.place(c.issuedNs, c.durationNs);
+        EXPECT_EQ(p.startNs, c.startNs);
+        EXPECT_EQ(p.endNs, c.startNs + c.durationNs);
+        EXPECT_EQ(timeline.endNs(), p.endNs);
+    }
+}
+
+TEST(Timeline, LeavesOutHowLateTheCallerWoke_UpToTheForgiveness) {
+    Timeline timeline(2'000'000, 5'000'000);
+    timeline.place(0, 100'000'000);
+    // Woke 4 ms late, then a 50 ms timer wait: the segment starts 50 ms after the end.
+    timeline.woke(104'000'000);
+    EXPECT_EQ(timeline.place(154'100'000, 10'000'000).startNs, 150'100'000);
+    // Woke 4 ms late and went straight on: joined.
+    timeline.woke(164'100'000);
+    EXPECT_EQ(timeline.place(164'300'000, 10'000'000).startNs, 160'100'000);
+    // Woke 30 ms late: only 5 ms of it is taken back.
+    timeline.woke(200'100'000);
+    EXPECT_EQ(timeline.place(200'100'000, 10'000'000).startNs, 195'100'000);
+    // Lateness counts once: a segment issued without waiting in between gets none of it.
+    EXPECT_EQ(timeline.place(220'000'000, 0).startNs, 220'000'000);
+}
+
+TEST(SquareWave, IsFullScaleAtTheGivenPitch) {
+    const auto samples = squareWave(750, 100, 48'000);
+    ASSERT_EQ(samples.size(), 4800u);
+    int rising = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        ASSERT_TRUE(samples[i] == 0 || samples[i] == 254) << i;
+        if (i > 0 && samples[i] == 254 && samples[i - 1] == 0) ++rising;
+    }
+    EXPECT_EQ(samples[0], 254);
+    EXPECT_EQ(samples[31], 254);
+    EXPECT_EQ(samples[32], 0);
+    EXPECT_EQ(rising, 74);  // 75 periods, the first starts high
+    EXPECT_EQ(squareWave(0, 10, 48'000), std::vector<std::uint8_t>(480, 127));
+    EXPECT_TRUE(squareWave(750, 0, 48'000).empty());
+    EXPECT_GE(beepSampleRate(20'000), 4 * 20'000);
+}
+
+TEST(PcSpeaker, FindsNothingWhereNoDeviceReportsATone) {
+    EXPECT_EQ(PcSpeaker::find("/nonexistent"), nullptr);
+    EXPECT_EQ(PcSpeaker::find("/dev/null"), nullptr);
+}
+
+double elapsedMs(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+        .count();
+}
+
+TEST(PulseOutput, KeepsEveryLengthWithoutASoundServer) {
+    PulseOutput::Options options;
+    options.server = "unix:/nonexistent/dravelkine-no-server";
+    options.usePcSpeaker = false;
+    PulseOutput output(options);
+    const auto tone = image(3000, 300, 300);  // 100 ms
+    const auto start = std::chrono::steady_clock::now();
+    output.playImage(tone);
+    output.wait(50);
+    output.beep(750, 60);
+    output.wait(0);
+    output.wait(-5);
+    output.beep(750, -1);
+    output.playImage(std::span<const std::uint8_t>());
+    const double ms = elapsedMs(start);
+    EXPECT_GE(ms, 210.0);
+    EXPECT_LT(ms, 1000.0) << "a missing server must not hold the caller up";
+    EXPECT_FALSE(output.stats().connected);
+    EXPECT_EQ(output.beepDevice(), "");
+}
+
+TEST(Speech, StartFailureNamesTheSystemTextAndTheProgId) {
+    EXPECT_EQ(engineStartFailure("No such file or directory. \r\n"),
+              "No such file or directory, ProgID: \"SAPI.SpVoice\"");
+    EXPECT_EQ(engine::errorBoxText(engineStartFailure("Class not registered")),
+              "Class not registered, ProgID: \"SAPI.SpVoice\"");
+    EXPECT_EQ(trimSystemText("Audio error...\t "), "Audio error");
+    EXPECT_EQ(trimSystemText(" ."), "");
+}
+
+}  // namespace
+}  // namespace audio
