@@ -6,20 +6,29 @@
 #include <QApplication>
 #include <QCoreApplication>
 
-#include "SilentStandIns.h"
+#include "SoundOutput.h"
+#include "Speech.h"
 #include "TForm1.h"
 
 namespace {
 
+// Nothing is sent in this benchmark: sound and speech are never reached.
+struct Mute : audio::SoundOutput, audio::Speech {
+    void playImage(std::span<const std::uint8_t>) override {}
+    void beep(std::int32_t, std::int32_t) override {}
+    void wait(std::int32_t) override {}
+    void speak(std::string_view) override {}
+};
+
 void BM_AppendCharactersOneByOne(benchmark::State& state) {
-    ui::SilentTimedOutput sound;
-    ui::UnavailableSpeech speech;
+    Mute mute;
     const QString letter = QStringLiteral("a");
     const QString blank = QStringLiteral(" ");
     for (auto _ : state) {
-        ui::TForm1 form(sound, speech);
+        ui::TForm1 form(mute, mute);
         form.show();
-        for (int i = 0; i < state.range(0); ++i) form.appendPracticeText(i % 6 == 5 ? blank : letter);
+        for (int i = 0; i < state.range(0); ++i)
+            form.appendPracticeText(i % 6 == 5 ? blank : letter);
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(form.senderState().TextLength);
     }

@@ -1,13 +1,14 @@
 #include <QApplication>
 
-#include "SilentStandIns.h"
+#include "EspeakSpeech.h"
+#include "PulseOutput.h"
 #include "TForm1.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 
-    ui::SilentTimedOutput sound;
-    ui::UnavailableSpeech speech;
+    audio::PulseOutput sound;
+    audio::EspeakSpeech speech;
     ui::TForm1 Form1(sound, speech);
 
     // The network window is created here, once and hidden, before the event loop starts:

@@ -7,7 +7,9 @@
 
 namespace engine {
 
-void ElementGap(const SenderState& state, KeyingHost& host) { host.wait(state.ElementGapMs); }
+void ElementGap(const SenderState& state, KeyingHost& host) {
+    host.wait(state.ElementGapMs);
+}
 
 void CharGap(const SenderState& state, KeyingHost& host) {
     host.wait(state.CharGapMs);
@@ -28,26 +30,26 @@ void SendChar(SenderState& state, KeyingHost& host) {
 
     const MorseCode morse = MorseTable::Lookup(code);
     switch (morse.kind) {
-    case MorseKind::WordSpace:
-        WordGap(state, host);
-        break;
-    case MorseKind::Pattern:
-        // The next-character timer is armed here, before the elements: the step blocks the
-        // event loop, so it fires once the step is over, at once if keying took longer.
-        CharGap(state, host);
-        for (std::size_t i = 0; i < morse.pattern.size(); ++i) {
-            if (i > 0) ElementGap(state, host);
-            if (morse.pattern[i] == '.') {
-                host.SoundDot();
-            } else {
-                host.SoundDash();
+        case MorseKind::WordSpace:
+            WordGap(state, host);
+            break;
+        case MorseKind::Pattern:
+            // The next-character timer is armed here, before the elements: the step blocks the
+            // event loop, so it fires once the step is over, at once if keying took longer.
+            CharGap(state, host);
+            for (std::size_t i = 0; i < morse.pattern.size(); ++i) {
+                if (i > 0) ElementGap(state, host);
+                if (morse.pattern[i] == '.') {
+                    host.SoundDot();
+                } else {
+                    host.SoundDash();
+                }
             }
-        }
-        break;
-    case MorseKind::NotListed:
-        state.Position = 0;
-        CharGap(state, host);
-        break;
+            break;
+        case MorseKind::NotListed:
+            state.Position = 0;
+            CharGap(state, host);
+            break;
     }
 
     if (host.isTicked(SendOption::VoiceAfter)) host.SpeakText(character);

@@ -39,7 +39,9 @@ void releaseAfterHandlers() {
 
 }  // namespace
 
-void setErrorReporter(ErrorReporter* reporter) { g_reporter = reporter ? reporter : &g_errorBox; }
+void setErrorReporter(ErrorReporter* reporter) {
+    g_reporter = reporter ? reporter : &g_errorBox;
+}
 
 void runGuarded(const std::function<void()>& handler) {
     ++g_depth;
@@ -53,7 +55,9 @@ void runGuarded(const std::function<void()>& handler) {
     if (--g_depth == 0 && !g_afterHandlers.empty()) releaseAfterHandlers();
 }
 
-bool insideHandler() { return g_depth > 0; }
+bool insideHandler() {
+    return g_depth > 0;
+}
 
 void afterHandlers(std::function<void()> action) {
     if (g_depth == 0) {

@@ -12,13 +12,13 @@ void LineEdit::assign(const QString& text) {
 void LineEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     switch (event->reason()) {
-    case Qt::ActiveWindowFocusReason:
-    case Qt::PopupFocusReason:
-    case Qt::MenuBarFocusReason:
-        // The field stays the window's focused control; it has not been left.
-        break;
-    default:
-        emit exited();
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+        case Qt::MenuBarFocusReason:
+            // The field stays the window's focused control; it has not been left.
+            break;
+        default:
+            emit exited();
     }
 }
 

@@ -24,6 +24,8 @@ void setMessageReporter(MessageReporter* reporter) {
     g_reporter = reporter ? reporter : &g_messageBox;
 }
 
-void showMessage(const QString& text) { g_reporter->show(text); }
+void showMessage(const QString& text) {
+    g_reporter->show(text);
+}
 
 }  // namespace toolkit

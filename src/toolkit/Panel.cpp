@@ -16,6 +16,8 @@ void Panel::setColour(const QColor& colour) {
     setPalette(colours);
 }
 
-QColor Panel::colour() const { return palette().color(QPalette::Window); }
+QColor Panel::colour() const {
+    return palette().color(QPalette::Window);
+}
 
 }  // namespace toolkit

@@ -66,7 +66,9 @@ void TextArea::insertPending() {
     cursor.insertText(pending);
 }
 
-void TextArea::appendLine(const QString& line) { appendText(line + QLatin1Char('\n')); }
+void TextArea::appendLine(const QString& line) {
+    appendText(line + QLatin1Char('\n'));
+}
 
 void TextArea::dropFinalLineBreak() {
     insertPending();
@@ -106,7 +108,9 @@ void TextArea::setTextColour(const QColor& colour) {
     setPalette(colours);
 }
 
-QColor TextArea::textColour() const { return palette().color(QPalette::Text); }
+QColor TextArea::textColour() const {
+    return palette().color(QPalette::Text);
+}
 
 void TextArea::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

@@ -46,8 +46,8 @@ private:
     /// appendText announced each piece.
     void insertPending();
 
-    QString m_pending;                ///< appended, not yet in the document ("\n" breaks)
-    std::int32_t m_pendingLength = 0; ///< its length, a line break counting two
+    QString m_pending;                 ///< appended, not yet in the document ("\n" breaks)
+    std::int32_t m_pendingLength = 0;  ///< its length, a line break counting two
 };
 
 }  // namespace toolkit

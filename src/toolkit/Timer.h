@@ -35,7 +35,8 @@ private:
     int m_intervalMs;
     bool m_enabled = false;
     bool m_tickDeferred = false;
-    std::uint64_t m_generation = 0;  ///< counts starts, so a deferred tick of a stopped run is dropped
+    std::uint64_t m_generation =
+        0;  ///< counts starts, so a deferred tick of a stopped run is dropped
 };
 
 }  // namespace toolkit

@@ -51,10 +51,15 @@ QFont sansSerif(int pixelHeight) {
     return font;
 }
 
+template <typename Object>
+Object* named(Object* object, const char* name) {
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
 template <typename Widget>
 Widget* place(Widget* widget, const char* name, int left, int top, int width, int height) {
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(left, top, width, height);
+    named(widget, name)->setGeometry(left, top, width, height);
     return widget;
 }
 
@@ -67,14 +72,13 @@ void fitCaption(QAbstractButton* widget) {
 
 QGroupBox* groupBox(QWidget* parent, const char* name, const char* caption, int left, int top,
                     int width, int height) {
-    auto* box = place(new QGroupBox(QString::fromLatin1(caption), parent), name, left, top,
-                      width, height);
+    auto* box =
+        place(new QGroupBox(QString::fromLatin1(caption), parent), name, left, top, width, height);
     box->setAccessibleName(box->title());
     return box;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption, int left,
-                    int top) {
+QPushButton* button(QWidget* parent, const char* name, const char* caption, int left, int top) {
     auto* widget =
         place(new QPushButton(QString::fromLatin1(caption), parent), name, left, top, 75, 25);
     widget->setAccessibleName(widget->text());
@@ -98,9 +102,9 @@ QLabel* label(QWidget* parent, const char* name, const char* caption, int left, 
     return widget;
 }
 
-toolkit::LineEdit* lineEdit(QWidget* parent, const char* name, const QString& text,
-                            int maxLength, const QString& accessibleName, int left, int top,
-                            int width, int height) {
+toolkit::LineEdit* lineEdit(QWidget* parent, const char* name, const QString& text, int maxLength,
+                            const QString& accessibleName, int left, int top, int width,
+                            int height) {
     auto* widget = place(new toolkit::LineEdit(text, parent), name, left, top, width, height);
     if (maxLength > 0) widget->setMaxLength(maxLength);
     widget->setAccessibleName(accessibleName);
@@ -113,10 +117,10 @@ void setBase(QWidget* widget, const QColor& colour) {
     widget->setPalette(colours);
 }
 
-QRadioButton* radioButton(QWidget* parent, const char* name, const char* caption, int left,
-                          int top, int width) {
-    auto* widget = place(new QRadioButton(QString::fromLatin1(caption), parent), name, left,
-                         top, width, 17);
+QRadioButton* radioButton(QWidget* parent, const char* name, const char* caption, int left, int top,
+                          int width) {
+    auto* widget =
+        place(new QRadioButton(QString::fromLatin1(caption), parent), name, left, top, width, 17);
     // The caption stands to the left of the button.
     widget->setLayoutDirection(Qt::RightToLeft);
     fitCaption(widget);
@@ -206,13 +210,13 @@ void TForm1::createControls() {
     panelText.setColor(QPalette::WindowText, clBlack);
     Panel2->setPalette(panelText);
     Panel2->setAccessibleName(QStringLiteral("Character"));
-    Edit5 = lineEdit(GroupBox3, "Edit5", QString(), 0, QStringLiteral("Character count"), 16,
-                     72, 97, 24);
+    Edit5 = lineEdit(GroupBox3, "Edit5", QString(), 0, QStringLiteral("Character count"), 16, 72,
+                     97, 24);
     Edit5->setReadOnly(true);
     Edit5->setFont(sansSerif(13));
     setBase(Edit5, clMoneyGreen);
-    Edit6 = lineEdit(GroupBox3, "Edit6", QString(), 0, QStringLiteral("Reading position"), 16,
-                     112, 97, 24);
+    Edit6 = lineEdit(GroupBox3, "Edit6", QString(), 0, QStringLiteral("Reading position"), 16, 112,
+                     97, 24);
     Edit6->setFont(sansSerif(13));
     setBase(Edit6, clMoneyGreen);
 
@@ -220,12 +224,9 @@ void TForm1::createControls() {
     Label1 = label(GroupBox4, "Label1", "Tone  HZ :", 5, 24);
     Label2 = label(GroupBox4, "Label2", "Speed  (wpm) :", 5, 60);
     Label3 = label(GroupBox4, "Label3", "Spacing (wpm) :", 5, 95);
-    Edit1 = lineEdit(GroupBox4, "Edit1", QStringLiteral("750"), 4, Label1->text(), 90, 20, 34,
-                     24);
-    Edit2 =
-        lineEdit(GroupBox4, "Edit2", QStringLiteral("12"), 2, Label2->text(), 90, 55, 34, 24);
-    Edit3 =
-        lineEdit(GroupBox4, "Edit3", QStringLiteral("12"), 3, Label3->text(), 90, 90, 34, 24);
+    Edit1 = lineEdit(GroupBox4, "Edit1", QStringLiteral("750"), 4, Label1->text(), 90, 20, 34, 24);
+    Edit2 = lineEdit(GroupBox4, "Edit2", QStringLiteral("12"), 2, Label2->text(), 90, 55, 34, 24);
+    Edit3 = lineEdit(GroupBox4, "Edit3", QStringLiteral("12"), 3, Label3->text(), 90, 90, 34, 24);
     for (auto* field : {Edit1, Edit2, Edit3}) field->setFont(sansSerif(13));
     Label1->setBuddy(Edit1);
     Label2->setBuddy(Edit2);
@@ -237,8 +238,7 @@ void TForm1::createControls() {
     Button5 = button(GroupBox1, "Button5", "a - z and 1-9", 16, 104);
     Button7 = button(GroupBox1, "Button7", "Mix", 16, 144);
     Label5 = label(GroupBox1, "Label5", "Block :", 17, 228);
-    Edit7 = lineEdit(GroupBox1, "Edit7", QStringLiteral("5"), 2, Label5->text(), 56, 224, 25,
-                     21);
+    Edit7 = lineEdit(GroupBox1, "Edit7", QStringLiteral("5"), 2, Label5->text(), 56, 224, 25, 21);
     Label5->setBuddy(Edit7);
 
     GroupBox5 = groupBox(client, "GroupBox5", "Fill in with char", 344, 390, 153, 93);
@@ -268,54 +268,42 @@ void TForm1::createControls() {
     TrackBar1->setAccessibleDescription(QStringLiteral("Top is loudest"));
 
     GroupBox8 = groupBox(client, "GroupBox8", "Tone Quality ", 619, 393, 70, 93);
-    Edit8 = lineEdit(GroupBox8, "Edit8", QStringLiteral("3000"), 5, GroupBox8->title(), 10, 50,
-                     50, 21);
+    Edit8 =
+        lineEdit(GroupBox8, "Edit8", QStringLiteral("3000"), 5, GroupBox8->title(), 10, 50, 50, 21);
     Edit8->setToolTip(QStringLiteral("Sampling frequency 3000 to 99999"));
 
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1 = named(new QMenuBar(this), "MainMenu1");
     MainMenu1->setFont(QFont());
     setMenuBar(MainMenu1);
-    help1 = MainMenu1->addMenu(QStringLiteral("File"));
-    help1->setObjectName(QStringLiteral("help1"));
-    Print1 = help1->addAction(QStringLiteral("Print"));
-    Print1->setObjectName(QStringLiteral("Print1"));
-    R1 = MainMenu1->addMenu(QStringLiteral("Random"));
-    R1->setObjectName(QStringLiteral("R1"));
-    azwith1 = R1->addAction(QStringLiteral("a-z with aoa"));
-    azwith1->setObjectName(QStringLiteral("azwith1"));
-    Mixofall1 = R1->addAction(QStringLiteral("Mix of all + aoa"));
-    Mixofall1->setObjectName(QStringLiteral("Mixofall1"));
-    ools1 = MainMenu1->addAction(QStringLiteral("Network"));
-    ools1->setObjectName(QStringLiteral("ools1"));
-    Help2 = MainMenu1->addMenu(QStringLiteral("Help"));
-    Help2->setObjectName(QStringLiteral("Help2"));
-    AboutDravelkine1 = Help2->addAction(QStringLiteral("About Dravelkine"));
-    AboutDravelkine1->setObjectName(QStringLiteral("AboutDravelkine1"));
+    help1 = named(MainMenu1->addMenu(QStringLiteral("File")), "help1");
+    Print1 = named(help1->addAction(QStringLiteral("Print")), "Print1");
+    R1 = named(MainMenu1->addMenu(QStringLiteral("Random")), "R1");
+    azwith1 = named(R1->addAction(QStringLiteral("a-z with aoa")), "azwith1");
+    Mixofall1 = named(R1->addAction(QStringLiteral("Mix of all + aoa")), "Mixofall1");
+    ools1 = named(MainMenu1->addAction(QStringLiteral("Network")), "ools1");
+    Help2 = named(MainMenu1->addMenu(QStringLiteral("Help")), "Help2");
+    AboutDravelkine1 =
+        named(Help2->addAction(QStringLiteral("About Dravelkine")), "AboutDravelkine1");
 
-    Timer1 = new toolkit::Timer(this, 30);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer2 = new toolkit::Timer(this, 30);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer3 = new toolkit::Timer(this, 60);
-    Timer3->setObjectName(QStringLiteral("Timer3"));
-    Timer4 = new toolkit::Timer(this, 1000);
-    Timer4->setObjectName(QStringLiteral("Timer4"));
+    Timer1 = named(new toolkit::Timer(this, 30), "Timer1");
+    Timer2 = named(new toolkit::Timer(this, 30), "Timer2");
+    Timer3 = named(new toolkit::Timer(this, 60), "Timer3");
+    Timer4 = named(new toolkit::Timer(this, 1000), "Timer4");
 }
 
 void TForm1::setTabOrder() {
     // The window's tab order: the text, then each group box in its own order.
     const QWidget* chain[] = {
-        Memo1,                                                        // 0
-        Button2, Button3, Button7, Button5, Edit7,                    // 1 "Random"
-        Button1, Button4, Button6, CheckBox1, CheckBox3, CheckBox2,   // 2 "Control"
-        Button9, CheckBox4, CheckBox5,                                //
-        Edit5, Edit6,                                                 // 3 "Monitor"
-        Edit1, Edit2, Edit3,                                          // 4 "Speed and Tone"
-        Edit4, Button8,                                               // 5 "Fill in with char"
-        RadioButton1, RadioButton2,                                   // 6 "Device"
-        TrackBar1,                                                    // 7 "Volume"
-        Edit8,                                                        // 8 "Tone Quality "
+        Memo1,                                                                   // 0
+        Button2,      Button3,      Button7,   Button5,   Edit7,                 // 1 "Random"
+        Button1,      Button4,      Button6,   CheckBox1, CheckBox3, CheckBox2,  // 2 "Control"
+        Button9,      CheckBox4,    CheckBox5,                                   //
+        Edit5,        Edit6,                                                     // 3 "Monitor"
+        Edit1,        Edit2,        Edit3,  // 4 "Speed and Tone"
+        Edit4,        Button8,              // 5 "Fill in with char"
+        RadioButton1, RadioButton2,         // 6 "Device"
+        TrackBar1,                          // 7 "Volume"
+        Edit8,                              // 8 "Tone Quality "
     };
     for (std::size_t i = 1; i < std::size(chain); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
@@ -384,7 +372,9 @@ void TForm1::Edit1Change() {
     }
 }
 
-void TForm1::Edit2Change() { Edit3->assign(Edit2->text()); }
+void TForm1::Edit2Change() {
+    Edit3->assign(Edit2->text());
+}
 
 void TForm1::Edit8Exit() {
     if (engine::integerValue(Edit8->text().toStdString()) < 3000) {
@@ -392,7 +382,9 @@ void TForm1::Edit8Exit() {
     }
 }
 
-void TForm1::CheckBox2Click() { Panel2->setColour(CheckBox2->isChecked() ? clGray : clCream); }
+void TForm1::CheckBox2Click() {
+    Panel2->setColour(CheckBox2->isChecked() ? clGray : clCream);
+}
 
 void TForm1::AboutDravelkine1Click() {
     toolkit::showMessage(
@@ -470,7 +462,9 @@ void TForm1::Timer4Timer() {
 
 // --- element sounder and output device
 
-void TForm1::TrackBar1Change() { State.Amplitude = 127 - TrackBar1->value(); }
+void TForm1::TrackBar1Change() {
+    State.Amplitude = 127 - TrackBar1->value();
+}
 
 void TForm1::RadioButton1Click() {
     TrackBar1->setEnabled(true);
@@ -482,9 +476,13 @@ void TForm1::RadioButton2Click() {
     TrackBar1->setVisible(false);
 }
 
-void TForm1::SoundDot() { soundElement(State.DotMs); }
+void TForm1::SoundDot() {
+    soundElement(State.DotMs);
+}
 
-void TForm1::SoundDash() { soundElement(State.DashMs); }
+void TForm1::SoundDash() {
+    soundElement(State.DashMs);
+}
 
 void TForm1::soundElement(std::int32_t durationMs) {
     // Two separate tests, not alternatives: the buttons are read afresh for every element.
@@ -510,21 +508,33 @@ void TForm1::PlayTone(std::int32_t frequency, std::int32_t duration, std::uint8_
 
 // --- the practice text, for the keying routines and the network receiver
 
-void TForm1::appendPracticeText(const QString& text) { Memo1->appendText(text); }
+void TForm1::appendPracticeText(const QString& text) {
+    Memo1->appendText(text);
+}
 
-void TForm1::clearPracticeText() { Memo1->clearSilently(); }
+void TForm1::clearPracticeText() {
+    Memo1->clearSilently();
+}
 
 void TForm1::appendPracticeLine(const std::string& line) {
     Memo1->appendLine(engine::fromCp1252(line));
 }
 
-void TForm1::dropFinalLineBreak() { Memo1->dropFinalLineBreak(); }
+void TForm1::dropFinalLineBreak() {
+    Memo1->dropFinalLineBreak();
+}
 
-void TForm1::setPracticeTextColour(const QColor& colour) { Memo1->setTextColour(colour); }
+void TForm1::setPracticeTextColour(const QColor& colour) {
+    Memo1->setTextColour(colour);
+}
 
-void TForm1::lowercasePracticeText() { Memo1->assign(lowerPracticeText(Memo1->text())); }
+void TForm1::lowercasePracticeText() {
+    Memo1->assign(lowerPracticeText(Memo1->text()));
+}
 
-std::int32_t TForm1::practiceTextLength() const { return Memo1->length(); }
+std::int32_t TForm1::practiceTextLength() const {
+    return Memo1->length();
+}
 
 std::uint8_t TForm1::practiceCharAt(std::int32_t position) const {
     if (position < 1 || position > Memo1->length()) return 0;
@@ -539,12 +549,12 @@ void TForm1::setPracticeTextHidden(bool hidden) {
 
 std::string TForm1::fieldText(engine::SettingsField field) const {
     switch (field) {
-    case engine::SettingsField::Tone:
-        return Edit1->text().toStdString();
-    case engine::SettingsField::Speed:
-        return Edit2->text().toStdString();
-    case engine::SettingsField::Spacing:
-        return Edit3->text().toStdString();
+        case engine::SettingsField::Tone:
+            return Edit1->text().toStdString();
+        case engine::SettingsField::Speed:
+            return Edit2->text().toStdString();
+        case engine::SettingsField::Spacing:
+            return Edit3->text().toStdString();
     }
     return {};
 }
@@ -557,14 +567,14 @@ engine::OutputDevice TForm1::outputDevice() const {
 
 bool TForm1::isTicked(engine::SendOption option) const {
     switch (option) {
-    case engine::SendOption::HideText:
-        return CheckBox1->isChecked();
-    case engine::SendOption::Repeat:
-        return CheckBox3->isChecked();
-    case engine::SendOption::VoiceFirst:
-        return CheckBox4->isChecked();
-    case engine::SendOption::VoiceAfter:
-        return CheckBox5->isChecked();
+        case engine::SendOption::HideText:
+            return CheckBox1->isChecked();
+        case engine::SendOption::Repeat:
+            return CheckBox3->isChecked();
+        case engine::SendOption::VoiceFirst:
+            return CheckBox4->isChecked();
+        case engine::SendOption::VoiceAfter:
+            return CheckBox5->isChecked();
     }
     return false;
 }
@@ -573,7 +583,9 @@ void TForm1::setSettingsEnabled(bool enabled) {
     for (auto* field : {Edit1, Edit2, Edit3}) field->setEnabled(enabled);
 }
 
-void TForm1::setCountText(const std::string& text) { Edit5->assign(QString::fromStdString(text)); }
+void TForm1::setCountText(const std::string& text) {
+    Edit5->assign(QString::fromStdString(text));
+}
 
 void TForm1::setPositionText(const std::string& text) {
     Edit6->assign(QString::fromStdString(text));
@@ -583,21 +595,20 @@ void TForm1::showCharacter(std::uint8_t code) {
     // Code 0 (a position outside the text) and control characters such as CR and LF have no
     // picture: the panel shows nothing for them.
     const char character = static_cast<char>(code);
-    Panel2->setCaption(code < 32 ? QString()
-                                 : engine::fromCp1252(std::string_view(&character, 1)));
+    Panel2->setCaption(code < 32 ? QString() : engine::fromCp1252(std::string_view(&character, 1)));
 }
 
 void TForm1::setTimerEnabled(engine::StepTimer timer, bool enabled) {
     switch (timer) {
-    case engine::StepTimer::Next:
-        Timer1->setEnabled(enabled);
-        break;
-    case engine::StepTimer::Restore:
-        Timer2->setEnabled(enabled);
-        break;
-    case engine::StepTimer::Repeat:
-        Timer3->setEnabled(enabled);
-        break;
+        case engine::StepTimer::Next:
+            Timer1->setEnabled(enabled);
+            break;
+        case engine::StepTimer::Restore:
+            Timer2->setEnabled(enabled);
+            break;
+        case engine::StepTimer::Repeat:
+            Timer3->setEnabled(enabled);
+            break;
     }
 }
 

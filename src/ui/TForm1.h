@@ -117,53 +117,53 @@ private:
 
     toolkit::TextArea* Memo1;  ///< the practice text
 
-    QGroupBox* GroupBox2;     ///< "Control"
-    QPushButton* Button1;     ///< "Run": starts or resumes the playback
-    QPushButton* Button4;     ///< "Pause": halts after the current character
-    QPushButton* Button6;     ///< "Reset": clears the text and rewinds
-    QCheckBox* CheckBox1;     ///< "Hide text when running"
-    QCheckBox* CheckBox3;     ///< "Repeat ": restarts the text at its end
-    QCheckBox* CheckBox2;     ///< "Hide character feedback": greys the character display
-    toolkit::Panel* Panel1;   ///< strip under "Run": red while a playback runs
-    QPushButton* Button9;     ///< "Stop": halts and rewinds to the first character
-    QCheckBox* CheckBox4;     ///< "Voice (read first)": speaks each character before keying it
-    QCheckBox* CheckBox5;     ///< "Voice ": speaks each character after keying it
+    QGroupBox* GroupBox2;    ///< "Control"
+    QPushButton* Button1;    ///< "Run": starts or resumes the playback
+    QPushButton* Button4;    ///< "Pause": halts after the current character
+    QPushButton* Button6;    ///< "Reset": clears the text and rewinds
+    QCheckBox* CheckBox1;    ///< "Hide text when running"
+    QCheckBox* CheckBox3;    ///< "Repeat ": restarts the text at its end
+    QCheckBox* CheckBox2;    ///< "Hide character feedback": greys the character display
+    toolkit::Panel* Panel1;  ///< strip under "Run": red while a playback runs
+    QPushButton* Button9;    ///< "Stop": halts and rewinds to the first character
+    QCheckBox* CheckBox4;    ///< "Voice (read first)": speaks each character before keying it
+    QCheckBox* CheckBox5;    ///< "Voice ": speaks each character after keying it
 
-    QGroupBox* GroupBox3;     ///< "Monitor"
-    toolkit::Panel* Panel2;   ///< the character being sent
-    toolkit::LineEdit* Edit5; ///< character count
-    toolkit::LineEdit* Edit6; ///< reading position
+    QGroupBox* GroupBox3;      ///< "Monitor"
+    toolkit::Panel* Panel2;    ///< the character being sent
+    toolkit::LineEdit* Edit5;  ///< character count
+    toolkit::LineEdit* Edit6;  ///< reading position
 
-    QGroupBox* GroupBox4;     ///< "Speed and Tone"
-    QLabel* Label1;           ///< "Tone  HZ :"
-    QLabel* Label2;           ///< "Speed  (wpm) :"
-    QLabel* Label3;           ///< "Spacing (wpm) :"
-    toolkit::LineEdit* Edit1; ///< tone frequency [Hz], at most 5000
-    toolkit::LineEdit* Edit2; ///< speed [words per minute]; copied into Edit3 on change
-    toolkit::LineEdit* Edit3; ///< spacing [words per minute]
+    QGroupBox* GroupBox4;      ///< "Speed and Tone"
+    QLabel* Label1;            ///< "Tone  HZ :"
+    QLabel* Label2;            ///< "Speed  (wpm) :"
+    QLabel* Label3;            ///< "Spacing (wpm) :"
+    toolkit::LineEdit* Edit1;  ///< tone frequency [Hz], at most 5000
+    toolkit::LineEdit* Edit2;  ///< speed [words per minute]; copied into Edit3 on change
+    toolkit::LineEdit* Edit3;  ///< spacing [words per minute]
 
-    QGroupBox* GroupBox1;     ///< "Random"
-    QPushButton* Button2;     ///< "a - z": random letter groups
-    QPushButton* Button3;     ///< "1 - 9": random digit groups
-    QPushButton* Button5;     ///< "a - z and 1-9": random letter and digit groups
-    QPushButton* Button7;     ///< "Mix": random groups of every character
-    QLabel* Label5;           ///< "Block :"
-    toolkit::LineEdit* Edit7; ///< characters per random group
+    QGroupBox* GroupBox1;      ///< "Random"
+    QPushButton* Button2;      ///< "a - z": random letter groups
+    QPushButton* Button3;      ///< "1 - 9": random digit groups
+    QPushButton* Button5;      ///< "a - z and 1-9": random letter and digit groups
+    QPushButton* Button7;      ///< "Mix": random groups of every character
+    QLabel* Label5;            ///< "Block :"
+    toolkit::LineEdit* Edit7;  ///< characters per random group
 
-    QGroupBox* GroupBox5;     ///< "Fill in with char"
-    toolkit::LineEdit* Edit4; ///< the fill-in character set
-    QPushButton* Button8;     ///< "Fill in": groups drawn from Edit4
-    QLabel* Label4;           ///< characters in the fill-in set
+    QGroupBox* GroupBox5;      ///< "Fill in with char"
+    toolkit::LineEdit* Edit4;  ///< the fill-in character set
+    QPushButton* Button8;      ///< "Fill in": groups drawn from Edit4
+    QLabel* Label4;            ///< characters in the fill-in set
 
-    QGroupBox* GroupBox6;       ///< "Device"
-    QRadioButton* RadioButton1; ///< "SoundCard": elements are synthesised tones
-    QRadioButton* RadioButton2; ///< "PCspeaker": elements are beeps
+    QGroupBox* GroupBox6;        ///< "Device"
+    QRadioButton* RadioButton1;  ///< "SoundCard": elements are synthesised tones
+    QRadioButton* RadioButton2;  ///< "PCspeaker": elements are beeps
 
     QGroupBox* GroupBox7;  ///< "Volume"
     QSlider* TrackBar1;    ///< volume, upside down: top loudest (Amplitude = 127 - position)
 
-    QGroupBox* GroupBox8;     ///< "Tone Quality "
-    toolkit::LineEdit* Edit8; ///< sampling rate of the tones [samples/s], at least 3000
+    QGroupBox* GroupBox8;      ///< "Tone Quality "
+    toolkit::LineEdit* Edit8;  ///< sampling rate of the tones [samples/s], at least 3000
 
     QMenuBar* MainMenu1;
     QMenu* help1;               ///< "File"

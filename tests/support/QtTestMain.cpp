@@ -1,5 +1,5 @@
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 // One QApplication for the whole test program, on Qt's offscreen platform unless the
 // caller chose another one.

@@ -18,6 +18,8 @@ void RecordingDialogs::report(const QString& message) {
     errors << QString::fromStdString(engine::errorBoxText(message.toStdString()));
 }
 
-void RecordingDialogs::show(const QString& text) { messages << text; }
+void RecordingDialogs::show(const QString& text) {
+    messages << text;
+}
 
 }  // namespace testsupport

@@ -40,34 +40,36 @@ TimelineEvent TimelineEvent::speech(std::string text) {
 
 void PrintTo(const TimelineEvent& event, std::ostream* out) {
     switch (event.kind) {
-    case TimelineEvent::Kind::Wait:
-        *out << "wait(" << event.durationMs << " ms)";
-        break;
-    case TimelineEvent::Kind::Beep:
-        *out << "beep(" << event.frequencyHz << " Hz, " << event.durationMs << " ms)";
-        break;
-    case TimelineEvent::Kind::Speech:
-        *out << "speech(\"" << event.text << "\")";
-        break;
-    case TimelineEvent::Kind::Tone: {
-        const auto& image = event.image;
-        if (image.size() < 46) {
-            *out << "tone(malformed image of " << image.size() << " bytes)";
+        case TimelineEvent::Kind::Wait:
+            *out << "wait(" << event.durationMs << " ms)";
+            break;
+        case TimelineEvent::Kind::Beep:
+            *out << "beep(" << event.frequencyHz << " Hz, " << event.durationMs << " ms)";
+            break;
+        case TimelineEvent::Kind::Speech:
+            *out << "speech(\"" << event.text << "\")";
+            break;
+        case TimelineEvent::Kind::Tone: {
+            const auto& image = event.image;
+            if (image.size() < 46) {
+                *out << "tone(malformed image of " << image.size() << " bytes)";
+                break;
+            }
+            auto field = [&](std::size_t at) {
+                return image[at] | image[at + 1] << 8 | image[at + 2] << 16 | image[at + 3] << 24;
+            };
+            const auto peak = image.size() > 46 ? *std::max_element(image.begin() + 46, image.end())
+                                                : std::uint8_t{127};
+            *out << "tone(rate " << field(24) << ", " << field(42) << " samples, peak "
+                 << peak - 127 << ")";
             break;
         }
-        auto field = [&](std::size_t at) {
-            return image[at] | image[at + 1] << 8 | image[at + 2] << 16 | image[at + 3] << 24;
-        };
-        const auto peak = image.size() > 46 ? *std::max_element(image.begin() + 46, image.end())
-                                            : std::uint8_t{127};
-        *out << "tone(rate " << field(24) << ", " << field(42) << " samples, peak "
-             << peak - 127 << ")";
-        break;
-    }
     }
 }
 
-void RecordingOutput::record(TimelineEvent event) { timeline.push_back(std::move(event)); }
+void RecordingOutput::record(TimelineEvent event) {
+    timeline.push_back(std::move(event));
+}
 
 void RecordingOutput::playImage(std::span<const std::uint8_t> image) {
     if (m_hook) m_hook();

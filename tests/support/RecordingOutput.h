@@ -15,10 +15,10 @@ namespace testsupport {
 struct TimelineEvent {
     enum class Kind { Wait, Tone, Beep, Speech };
     Kind kind = Kind::Wait;
-    std::int32_t durationMs = 0;        ///< Wait, Beep
-    std::int32_t frequencyHz = 0;       ///< Beep
-    std::vector<std::uint8_t> image;    ///< Tone: the complete wave image played
-    std::string text;                   ///< Speech (Windows-1252)
+    std::int32_t durationMs = 0;      ///< Wait, Beep
+    std::int32_t frequencyHz = 0;     ///< Beep
+    std::vector<std::uint8_t> image;  ///< Tone: the complete wave image played
+    std::string text;                 ///< Speech (Windows-1252)
 
     static TimelineEvent wait(std::int32_t ms);
     /// The tone PlayTone would play: compared by its whole wave image.

@@ -1,10 +1,10 @@
 #include "Dispatch.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <stdexcept>
 
 #include "EventLoop.h"

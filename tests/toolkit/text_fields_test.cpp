@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "LineEdit.h"
 #include "PracticeText.h"
@@ -37,9 +37,8 @@ TEST(LineEditTyping, EveryKeyRaisesOneChange) {
 
 TEST(LineEditExit, RaisedWhenFocusMovesToAnotherControl_NotWhenWindowDeactivates) {
     const std::pair<Qt::FocusReason, int> cases[] = {
-        {Qt::TabFocusReason, 1},          {Qt::MouseFocusReason, 1},
-        {Qt::ActiveWindowFocusReason, 0}, {Qt::PopupFocusReason, 0},
-        {Qt::MenuBarFocusReason, 0},
+        {Qt::TabFocusReason, 1},   {Qt::MouseFocusReason, 1},   {Qt::ActiveWindowFocusReason, 0},
+        {Qt::PopupFocusReason, 0}, {Qt::MenuBarFocusReason, 0},
     };
     for (const auto& [reason, expected] : cases) {
         toolkit::LineEdit field;
@@ -110,10 +109,7 @@ TEST_F(TextAreaTest, DropFinalLineBreakRemovesTwoCharacters) {
     };
     const Case cases[] = {
         {"ab\ncd\n", "ab\ncd", 1},  // the CR LF of the last line
-        {"abc", "a", 1},
-        {"\n", "", 1},
-        {"a", "", 1},
-        {"", "", 0},
+        {"abc", "a", 1},           {"\n", "", 1}, {"a", "", 1}, {"", "", 0},
     };
     for (const auto& c : cases) {
         area.clearSilently();
@@ -131,8 +127,8 @@ TEST_F(TextAreaTest, LengthCountsLineBreaksTwice_LikeTheWindows1252Text) {
         "ab\nc",
         "\n\n",
         "Hello world\n",
-        QString::fromUtf8("\xc3\xa4\xc3\xb6 \xe2\x82\xac"),    // ä ö €
-        QString::fromUtf8("x\xf0\x9f\x98\x80y"),                // an emoji: two UTF-16 units
+        QString::fromUtf8("\xc3\xa4\xc3\xb6 \xe2\x82\xac"),       // ä ö €
+        QString::fromUtf8("x\xf0\x9f\x98\x80y"),                  // an emoji: two UTF-16 units
         QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\n\xd0\xb2"),  // Cyrillic
     };
     for (const auto& text : texts) {

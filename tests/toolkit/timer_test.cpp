@@ -1,10 +1,10 @@
 #include "Timer.h"
 
+#include <gtest/gtest.h>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "Dispatch.h"
 #include "EventLoop.h"
@@ -66,27 +66,24 @@ TEST(Timer, TickDuringAHandlerIsDeliveredOnceAfterItReturns) {
         ++ticks;
         if (handlerRunning) ++ticksInsideHandler;
     });
-    toolkit::runGuarded([&] {
-        handlerRunning = true;
-        timer.setEnabled(true);
-        QEventLoop modal;
-        QTimer::singleShot(60, &modal, &QEventLoop::quit);
-        modal.exec();
-        timer.setEnabled(false);  // still off after the handler: nothing may come
-        handlerRunning = false;
-    });
-    runEventsFor(40);
-    EXPECT_EQ(ticksInsideHandler, 0);
-    EXPECT_EQ(ticks, 0);
+    // A step that enables the timer and then waits 60 ms in a modal event loop.
+    auto stepWithModalBox = [&](bool disableBeforeReturning) {
+        toolkit::runGuarded([&] {
+            handlerRunning = true;
+            timer.setEnabled(true);
+            QEventLoop modal;
+            QTimer::singleShot(60, &modal, &QEventLoop::quit);
+            modal.exec();
+            if (disableBeforeReturning) timer.setEnabled(false);
+            handlerRunning = false;
+        });
+    };
 
-    toolkit::runGuarded([&] {
-        handlerRunning = true;
-        timer.setEnabled(true);
-        QEventLoop modal;
-        QTimer::singleShot(60, &modal, &QEventLoop::quit);
-        modal.exec();
-        handlerRunning = false;
-    });
+    stepWithModalBox(true);
+    runEventsFor(40);
+    EXPECT_EQ(ticks, 0) << "a timer switched off before the step returned may not tick";
+
+    stepWithModalBox(false);
     EXPECT_EQ(ticks, 0);
     EXPECT_TRUE(waitUntil([&] { return ticks >= 1; }));
     EXPECT_EQ(ticksInsideHandler, 0);

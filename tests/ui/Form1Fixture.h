@@ -1,12 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -95,12 +95,12 @@ public:
         return object;
     }
     toolkit::TextArea* memo() const { return find<toolkit::TextArea>("Memo1"); }
-    toolkit::LineEdit* edit(int n) const { return find<toolkit::LineEdit>(QString("Edit%1").arg(n)); }
+    toolkit::LineEdit* edit(int n) const {
+        return find<toolkit::LineEdit>(QString("Edit%1").arg(n));
+    }
     QPushButton* button(int n) const { return find<QPushButton>(QString("Button%1").arg(n)); }
     QCheckBox* checkBox(int n) const { return find<QCheckBox>(QString("CheckBox%1").arg(n)); }
-    QRadioButton* radio(int n) const {
-        return find<QRadioButton>(QString("RadioButton%1").arg(n));
-    }
+    QRadioButton* radio(int n) const { return find<QRadioButton>(QString("RadioButton%1").arg(n)); }
     toolkit::Panel* panel(int n) const { return find<toolkit::Panel>(QString("Panel%1").arg(n)); }
     toolkit::Timer* timer(int n) const { return find<toolkit::Timer>(QString("Timer%1").arg(n)); }
     QSlider* slider() const { return find<QSlider>("TrackBar1"); }

@@ -41,8 +41,7 @@ TEST_F(ElementSounder, PcSpeakerBeepsAndHidesTheSlider_SoundCardBringsItBack) {
     typeText("tt");
     click(9);
     click(1);
-    EXPECT_EQ(output.timeline,
-              (Timeline{TimelineEvent::wait(300), TimelineEvent::beep(750, 300)}));
+    EXPECT_EQ(output.timeline, (Timeline{TimelineEvent::wait(300), TimelineEvent::beep(750, 300)}));
 
     radio(1)->click();
     EXPECT_TRUE(slider()->isVisible());

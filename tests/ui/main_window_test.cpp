@@ -45,7 +45,7 @@ TEST_F(MainWindow, StartsWithTheDefaultsOfTheLayout) {
         int maxLength;
         const char* accessibleName;
     } fields[] = {
-        {1, "750", 4, "Tone  HZ :"},  {2, "12", 2, "Speed  (wpm) :"},
+        {1, "750", 4, "Tone  HZ :"},     {2, "12", 2, "Speed  (wpm) :"},
         {3, "12", 3, "Spacing (wpm) :"}, {7, "5", 2, "Block :"},
         {8, "3000", 5, "Tone Quality "}, {4, "", 32767, "Fill in with char"},
     };
@@ -103,10 +103,10 @@ TEST_F(MainWindow, MenuBarHoldsFileRandomNetworkHelp) {
 
 TEST_F(MainWindow, TabKeyFollowsTheOrderOfTheLayout) {
     const QStringList expected = {
-        "Memo1",   "Button2",   "Button3",   "Button7",      "Button5",      "Edit7",
-        "Button1", "Button4",   "Button6",   "CheckBox1",    "CheckBox3",    "CheckBox2",
-        "Button9", "CheckBox4", "CheckBox5", "Edit5",        "Edit6",        "Edit1",
-        "Edit2",   "Edit3",     "Edit4",     "Button8",      "RadioButton1", "RadioButton2",
+        "Memo1",     "Button2",   "Button3",   "Button7",   "Button5",      "Edit7",
+        "Button1",   "Button4",   "Button6",   "CheckBox1", "CheckBox3",    "CheckBox2",
+        "Button9",   "CheckBox4", "CheckBox5", "Edit5",     "Edit6",        "Edit1",
+        "Edit2",     "Edit3",     "Edit4",     "Button8",   "RadioButton1", "RadioButton2",
         "TrackBar1", "Edit8"};
     QStringList chain;
     QWidget* widget = memo();

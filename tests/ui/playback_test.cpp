@@ -27,23 +27,38 @@ TEST_F(CharacterSender, OneStepKeysTheCharacterAtThePosition) {
         {"e at 12 wpm", "ee", rewind, character("."), "e", "Reading nr: 1", 2},
         {"zero: five dashes, four element gaps", "0e", rewind, character("-----"), "0",
          "Reading nr: 1", 2},
-        {"space: only the word gap", " e", rewind, {TimelineEvent::wait(333)}, " ",
-         "Reading nr: 1", 2},
-        {"not listed: back to the start after the character gap", "<e", rewind,
-         {TimelineEvent::wait(250)}, "<", "Reading nr: 1", 1},
-        {"first Run after Reset reads code 0 at position 0", "e",
+        {"space: only the word gap",
+         " e",
+         rewind,
+         {TimelineEvent::wait(333)},
+         " ",
+         "Reading nr: 1",
+         2},
+        {"not listed: back to the start after the character gap",
+         "<e",
+         rewind,
+         {TimelineEvent::wait(250)},
+         "<",
+         "Reading nr: 1",
+         1},
+        {"first Run after Reset reads code 0 at position 0",
+         "e",
          [](CharacterSender& t) {
              t.click(6);
              t.typeText("e");
          },
-         {TimelineEvent::wait(250)}, "", "Reading nr: 0", 1},
+         {TimelineEvent::wait(250)},
+         "",
+         "Reading nr: 0",
+         1},
         {"both voice boxes: spoken before and after the pattern", "ee",
          [](CharacterSender& t) {
              t.click(9);
              t.checkBox(4)->click();
              t.checkBox(5)->click();
          },
-         Timeline{TimelineEvent::speech("e")} + character(".") + Timeline{TimelineEvent::speech("e")},
+         Timeline{TimelineEvent::speech("e")} + character(".") +
+             Timeline{TimelineEvent::speech("e")},
          "e", "Reading nr: 1", 2},
     };
     for (const auto& c : cases) {
