@@ -30,8 +30,10 @@ const QString Off = QStringLiteral("Off");
 
 QFont pixelFont(const QString& family, int pixels) {
     QFont font;
-    // The Windows faces are rarely installed here; fall back to a plain sans-serif face.
-    font.setFamilies({family, QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    // The Windows faces are rarely installed here; fall back to a plain sans-serif face of
+    // similar width, so the captions fit their fixed places.
+    font.setFamilies({family, QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Arial"), QStringLiteral("Sans Serif")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixels);
     return font;
