@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -182,6 +183,11 @@ int main(int argc, char* argv[]) {
     report("sequential", 1, sequential);
     const Run concurrent = run(practice, port, total, parallel);
     report("parallel", parallel, concurrent);
-    std::printf("peak resident (whole process, both runs): %ld KiB\n", peakKiB());
+    // The kernel folds per-thread counters into VmHWM lazily, so a sample may exceed it.
+    long peak = peakKiB();
+    for (const Run* r : {&sequential, &concurrent}) {
+        for (long kib : r->residentKiB) peak = std::max(peak, kib);
+    }
+    std::printf("peak resident (whole process, both runs): %ld KiB\n", peak);
     return sequential.ok && concurrent.ok ? 0 : 1;
 }
