@@ -18,7 +18,9 @@ std::string sampleRateMessage(std::int32_t sampleRate);
 std::int32_t sampleCount(std::int32_t durationMs, std::int32_t sampleRate);
 
 /// The complete RIFF WAVE image (8-bit mono PCM, 46-byte header) of a sine tone starting at
-/// phase 0, samples = low 8 bits of trunc(sin(i*w/r) * amplitude) + 127.
+/// phase 0, samples = low 8 bits of trunc(sin(i*w/r) * amplitude) + 127, computed exactly as
+/// with sinl() in extended precision. A negative sample count gives no samples: a 46-byte image
+/// with data size 0. Pure; any thread.
 std::vector<std::uint8_t> buildWaveImage(std::int32_t frequency, std::int32_t durationMs,
                                          std::uint8_t amplitude, std::int32_t sampleRate);
 

@@ -1,6 +1,5 @@
 #include "IntegerValue.h"
 
-#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -8,37 +7,67 @@
 
 namespace engine {
 
+namespace {
+
+int digitValue(char c, int base) {
+    int value = -1;
+    if (c >= '0' && c <= '9') {
+        value = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+        value = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+        value = c - 'A' + 10;
+    }
+    return value < base ? value : -1;
+}
+
+}  // namespace
+
 std::int32_t integerValue(std::string_view text) {
-    const auto fail = [&]() { return UserError("'" + std::string(text) + "' is not a valid integer value"); };
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    const auto fail = [text]() {
+        return UserError("'" + std::string(text) + "' is not a valid integer value");
+    };
+
+    std::size_t pos = 0;
+    while (pos < text.size() && text[pos] == ' ') {
+        ++pos;
+    }
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
     int base = 10;
-    if (i < text.size() && text[i] == '$') {
+    const std::string_view rest = text.substr(pos);
+    if (rest.starts_with('$') || rest.starts_with('x') || rest.starts_with('X')) {
         base = 16;
-        ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        pos += 1;
+    } else if (rest.starts_with("0x") || rest.starts_with("0X")) {
         base = 16;
-        i += 2;
-    } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
-        base = 16;
-        ++i;
+        pos += 2;
     }
-    if (i == text.size()) throw fail();
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        int digit = -1;
-        if (std::isdigit(c)) digit = c - '0';
-        else if (base == 16 && std::isxdigit(c)) digit = std::tolower(c) - 'a' + 10;
-        if (digit < 0) throw fail();
-        value = value * base + digit;
-        if (value > (std::int64_t{1} << 32)) throw fail();
+    if (pos == text.size()) {
+        throw fail();
     }
-    if (negative) value = -value;
-    if (value < INT32_MIN || value > INT32_MAX) throw fail();
-    return static_cast<std::int32_t>(value);
+
+    // The magnitude may reach 2^31 for the most negative value; stopping there keeps the
+    // accumulator from overflowing however many digits follow.
+    constexpr std::int64_t limit = std::int64_t{1} << 31;
+    std::int64_t magnitude = 0;
+    for (; pos < text.size(); ++pos) {
+        const int digit = digitValue(text[pos], base);
+        if (digit < 0) {
+            throw fail();
+        }
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit) {
+            throw fail();
+        }
+    }
+    if (!negative && magnitude == limit) {
+        throw fail();
+    }
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
 }  // namespace engine

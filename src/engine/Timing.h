@@ -11,7 +11,10 @@ enum class OutputDevice { None, SoundCard, PcSpeaker };
 
 /// Sets DotMs, DashMs, ElementGapMs, CharGapMs and WordGapMs of state for the device from
 /// wpm and spacingWpm [words per minute]. Leaves them untouched for OutputDevice::None.
-/// Throws UserError("Division by zero") for a divisor of 0, and a UserError for a negative one.
+/// Throws UserError("Division by zero") when a divisor is 0, otherwise
+/// UserError("Speed must be 1 wpm or more, not <value>") when one is negative; the fields stay
+/// untouched in both cases. Divisors: both speeds for the sound card, wpm alone for the PC
+/// speaker (spacingWpm may then hold anything). UI thread only, like state.
 void ComputeTiming(OutputDevice device, std::int32_t wpm, std::int32_t spacingWpm,
                    SenderState& state);
 

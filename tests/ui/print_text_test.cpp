@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <cmath>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "PrintDevice.h"
+#include "PrintDeviceQt.h"
+#include "PrintText.h"
+#include "UserError.h"
+
+namespace {
+
+/// A printer that records what would have been printed, page by page.
+class RecordingPrintDevice : public ui::PrintDevice {
+public:
+    struct Drawn {
+        int page;  ///< 1-based
+        int x;
+        int y;
+        QString text;
+        int pointSize;
+        QColor colour;
+    };
+
+    bool defaultPrinter = true;
+    bool confirm = true;
+    int dpi = 600;                          ///< vertical resolution [dots per inch]
+    int pageHeightDots = 6600;              ///< printable height [dots]
+    std::function<void()> whileDialogOpen;  ///< what happens while the user chooses
+
+    QStringList calls;  ///< "dialog", "begin", "newPage", "end"
+    std::vector<Drawn> drawn;
+    int pages = 0;
+
+    bool hasDefaultPrinter() const override { return defaultPrinter; }
+    bool execDialog() override {
+        calls << "dialog";
+        if (whileDialogOpen) whileDialogOpen();
+        return confirm;
+    }
+    void beginJob() override {
+        calls << "begin";
+        m_inJob = true;
+        pages = 1;
+    }
+    void setFontPointSize(int pointSize) override { m_pointSize = pointSize; }
+    void setFontColour(const QColor& colour) override { m_colour = colour; }
+    // Negative, as a font sized in points reports its height.
+    int fontHeight() const override {
+        return -static_cast<int>(std::lround(m_pointSize * dpi / 72.0));
+    }
+    int pageHeight() const override { return pageHeightDots; }
+    void drawText(int x, int y, const QString& text) override {
+        EXPECT_TRUE(m_inJob) << "drawn outside a job: " << text.toStdString();
+        drawn.push_back({pages, x, y, text, m_pointSize, m_colour});
+    }
+    void newPage() override {
+        EXPECT_TRUE(m_inJob);
+        calls << "newPage";
+        ++pages;
+    }
+    void endJob() override {
+        EXPECT_TRUE(m_inJob);
+        calls << "end";
+        m_inJob = false;
+    }
+
+    std::vector<Drawn> onPage(int page) const {
+        std::vector<Drawn> result;
+        for (const Drawn& d : drawn) {
+            if (d.page == page) result.push_back(d);
+        }
+        return result;
+    }
+
+private:
+    bool m_inJob = false;
+    int m_pointSize = 0;
+    QColor m_colour;
+};
+
+const QDate printDay(2024, 3, 9);
+QDate fixedToday() {
+    return printDay;
+}
+
+/// A text area like the practice text: 680 x 193, a 13-pixel font, shown so it has its width.
+std::unique_ptr<QPlainTextEdit> makeMemo(const QString& text = {}) {
+    auto memo = std::make_unique<QPlainTextEdit>();
+    QFont font = memo->font();
+    font.setPixelSize(13);
+    memo->setFont(font);
+    memo->resize(680, 193);
+    memo->setPlainText(text);
+    memo->show();
+    return memo;
+}
+
+/// n lines "line1" ... "lineN", each ended by a line break.
+QString numberedLines(int n) {
+    QString text;
+    for (int i = 1; i <= n; ++i) text += QStringLiteral("line%1\n").arg(i);
+    return text;
+}
+
+/// Like the "a - z" generator's output: groups of five and a space, on one line.
+QString groupsOfFive(int groups) {
+    QString text;
+    for (int i = 0; i < groups; ++i) {
+        for (int c = 0; c < 5; ++c) text += QChar(u'a' + (i * 7 + c * 3) % 26);
+        text += u' ';
+    }
+    return text;
+}
+
+// --- memoLines ---
+
+TEST(MemoLines, EndsEveryBlock_AndDropsOnlyTheEmptyLastLine) {
+    struct Case {
+        QString text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"ab", {"ab"}},
+        {"ab\ncd\n", {"ab", "cd"}},
+        {"ab\n\n", {"ab", ""}},
+        {"\nab", {"", "ab"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        auto memo = makeMemo(c.text);
+        EXPECT_EQ(ui::memoLines(*memo), c.lines);
+    }
+}
+
+TEST(MemoLines, WrapsLongLineAtSpaces_WithinTheViewportWidth) {
+    const QString text = groupsOfFive(500);
+    auto memo = makeMemo(text);
+
+    const QStringList lines = ui::memoLines(*memo);
+
+    ASSERT_GT(lines.size(), 10);
+    EXPECT_EQ(lines.join(QString()), text);
+    const QFontMetrics metrics(memo->font());
+    for (const QString& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_EQ(line.size() % 6, 0) << "not broken after a group's space";
+        EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), memo->viewport()->width());
+    }
+}
+
+TEST(MemoLines, LaysOutBlocksScrolledOutOfView) {
+    const QString paragraph = groupsOfFive(100);
+    auto memo = makeMemo(paragraph);
+    const qsizetype perParagraph = ui::memoLines(*memo).size();
+    ASSERT_GT(perParagraph, 1);
+
+    QString text;
+    for (int i = 0; i < 40; ++i) text += paragraph + u'\n';
+    memo->setPlainText(text);
+
+    EXPECT_EQ(ui::memoLines(*memo).size(), 40 * perParagraph);
+}
+
+TEST(MemoLines, FollowsWidthAndWrapMode) {
+    const QString text = groupsOfFive(100);
+    auto memo = makeMemo(text);
+    const qsizetype wide = ui::memoLines(*memo).size();
+
+    memo->resize(340, 193);
+    EXPECT_GT(ui::memoLines(*memo).size(), wide);
+
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    EXPECT_EQ(ui::memoLines(*memo), QStringList{text});
+}
+
+// --- PrintText with a recording printer ---
+
+TEST(PrintText, EmptyText_PrintsOnePageWithHeaderOnly) {
+    auto memo = makeMemo();
+    RecordingPrintDevice printer;
+
+    ui::PrintText(printer, *memo, fixedToday);
+
+    EXPECT_EQ(printer.calls, (QStringList{"dialog", "begin", "end"}));
+    EXPECT_EQ(printer.pages, 1);
+    const QString rule(63, u'_');
+    const QString date = QLocale::system().toString(printDay, QLocale::ShortFormat);
+    ASSERT_EQ(printer.drawn.size(), 5u);
+    const struct {
+        int x, y;
+        QString text;
+    } header[] = {
+        {0, 50, "Dravelkine "}, {0, 150, "Date : " + date}, {0, 200, "Text length (chr): 0"},
+        {0, 250, rule},         {900, 250, rule},
+    };
+    for (size_t i = 0; i < std::size(header); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(printer.drawn[i].x, header[i].x);
+        EXPECT_EQ(printer.drawn[i].y, header[i].y);
+        EXPECT_EQ(printer.drawn[i].text, header[i].text);
+        EXPECT_EQ(printer.drawn[i].pointSize, 10) << "13 pixels at 96 dpi";
+    }
+}
+
+TEST(PrintText, LinesFollowTheHeaderOneFontHeightApart_At600Dpi) {
+    auto memo = makeMemo("ab\nc\nd");
+    ASSERT_EQ(memo->logicalDpiY(), 96);
+    RecordingPrintDevice printer;
+
+    ui::PrintText(printer, *memo, fixedToday);
+
+    ASSERT_EQ(printer.drawn.size(), 8u);
+    EXPECT_EQ(printer.drawn[2].text, "Text length (chr): 8") << "a line break counts two";
+    const struct {
+        int y;
+        const char* text;
+    } lines[] = {{400, "ab"}, {483, "c"}, {566, "d"}};
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        SCOPED_TRACE(i);
+        const auto& d = printer.drawn[5 + i];
+        EXPECT_EQ(d.x, 0);
+        EXPECT_EQ(d.y, lines[i].y);
+        EXPECT_EQ(d.text, lines[i].text);
+    }
+    EXPECT_EQ(printer.pages, 1);
+}
+
+TEST(PrintText, GeneratedText_PrintsTheWrappedLines) {
+    auto memo = makeMemo(groupsOfFive(500));
+    RecordingPrintDevice printer;
+
+    ui::PrintText(printer, *memo, fixedToday);
+
+    EXPECT_EQ(printer.drawn[2].text, "Text length (chr): 3000");
+    QStringList printed;
+    for (size_t i = 5; i < printer.drawn.size(); ++i) printed << printer.drawn[i].text;
+    EXPECT_EQ(printed, ui::memoLines(*memo));
+    EXPECT_GT(printed.size(), 10);
+}
+
+TEST(PrintText, ContinuesOnLaterPagesFromTheTop_WithoutHeader) {
+    auto memo = makeMemo(numberedLines(30));
+    RecordingPrintDevice printer;
+    printer.pageHeightDots = 1000;
+
+    ui::PrintText(printer, *memo, fixedToday);
+
+    // Page 1: header, then lines at 400 ... 981 (8 lines); the next position, 1064, is past
+    // the page. Page 2: 0 ... 996 (13 lines). Page 3: the remaining 9.
+    ASSERT_EQ(printer.pages, 3);
+    const auto page1 = printer.onPage(1);
+    const auto page2 = printer.onPage(2);
+    const auto page3 = printer.onPage(3);
+    ASSERT_EQ(page1.size(), 5u + 8u);
+    ASSERT_EQ(page2.size(), 13u);
+    ASSERT_EQ(page3.size(), 9u);
+    EXPECT_EQ(page1.back().y, 981);
+    EXPECT_EQ(page2.front().y, 0);
+    EXPECT_EQ(page2.back().y, 996);
+    EXPECT_EQ(page3.front().y, 0);
+    EXPECT_EQ(page3.back().y, 8 * 83);
+
+    int n = 0;
+    for (const auto& d : printer.drawn) {
+        if (d.y >= 400 || d.page > 1) {
+            EXPECT_EQ(d.text, QStringLiteral("line%1").arg(++n));
+        }
+    }
+    EXPECT_EQ(n, 30);
+    EXPECT_EQ(printer.calls, (QStringList{"dialog", "begin", "newPage", "newPage", "end"}));
+}
+
+TEST(PrintText, BeginsNewPage_OnlyOnceThePositionReachesThePageHeight) {
+    // Three lines at 400, 483 and 566 leave the position at 649.
+    struct Case {
+        int pageHeight;
+        int pages;
+    };
+    const Case cases[] = {
+        {649, 2},  // reached exactly: the job ends with an empty page
+        {650, 1},
+        {567, 2},  // the third line starts one dot above the bottom and is still drawn
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pageHeight);
+        auto memo = makeMemo("a\nb\nc\n");
+        RecordingPrintDevice printer;
+        printer.pageHeightDots = c.pageHeight;
+
+        ui::PrintText(printer, *memo, fixedToday);
+
+        EXPECT_EQ(printer.pages, c.pages);
+        EXPECT_EQ(printer.onPage(1).size(), 8u);
+        EXPECT_TRUE(printer.onPage(2).empty());
+    }
+}
+
+TEST(PrintText, TakesTextAndColourAsTheyAreWhenTheDialogCloses) {
+    auto memo = makeMemo("before");
+    const QColor hidden(240, 240, 240);
+    RecordingPrintDevice printer;
+    printer.whileDialogOpen = [&] {
+        memo->setPlainText("after\nmore");
+        QPalette palette = memo->palette();
+        palette.setColor(QPalette::Text, hidden);
+        memo->setPalette(palette);
+    };
+
+    ui::PrintText(printer, *memo, fixedToday);
+
+    ASSERT_EQ(printer.drawn.size(), 7u);
+    EXPECT_EQ(printer.drawn[2].text, "Text length (chr): 11");
+    EXPECT_EQ(printer.drawn[5].text, "after");
+    EXPECT_EQ(printer.drawn[6].text, "more");
+    for (const auto& d : printer.drawn) EXPECT_EQ(d.colour, hidden) << d.text.toStdString();
+}
+
+TEST(PrintText, Cancel_CreatesNoJob) {
+    auto memo = makeMemo("abc");
+    RecordingPrintDevice printer;
+    printer.confirm = false;
+
+    ui::PrintText(printer, *memo, fixedToday);
+
+    EXPECT_EQ(printer.calls, QStringList{"dialog"});
+    EXPECT_TRUE(printer.drawn.empty());
+}
+
+TEST(PrintText, NoDefaultPrinter_FailsBeforeTheDialog) {
+    auto memo = makeMemo("abc");
+    RecordingPrintDevice printer;
+    printer.defaultPrinter = false;
+
+    try {
+        ui::PrintText(printer, *memo, fixedToday);
+        FAIL() << "no error";
+    } catch (const engine::UserError& e) {
+        EXPECT_STREQ(e.what(), "There is no default printer currently selected");
+    }
+    EXPECT_TRUE(printer.calls.isEmpty());
+}
+
+// --- the QPrinter implementation ---
+
+/// The real printer, writing a PDF file instead of asking the user.
+class PdfPrintDevice : public ui::PrintDeviceQt {
+public:
+    explicit PdfPrintDevice(const QString& fileName) {
+        printer().setOutputFormat(QPrinter::PdfFormat);
+        printer().setOutputFileName(fileName);
+    }
+    bool hasDefaultPrinter() const override { return true; }
+    bool execDialog() override { return true; }
+};
+
+TEST(PrintDeviceQt, PrintsToPdf) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fileName = dir.filePath("practice.pdf");
+    PdfPrintDevice printer(fileName);
+    // 100 lines of 10 points fill the first page of the PDF engine's A4 or Letter at 1200 dpi
+    // and part of a second.
+    auto memo = makeMemo(numberedLines(100) + groupsOfFive(20));
+
+    ui::PrintText(printer, *memo);
+
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_EQ(pdf.count("/Type /Page\n"), 2);
+    EXPECT_EQ(printer.fontHeight(), 167) << "10 points at 1200 dpi";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
