@@ -1,0 +1,72 @@
+#include "Connection.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "Address.h"
+
+namespace net {
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+    if (this != &other) {
+        Socket old(std::exchange(m_fd, other.release()));
+    }
+    return *this;
+}
+
+Socket::~Socket() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+int Socket::release() {
+    return std::exchange(m_fd, -1);
+}
+
+void SendLine(Connection& connection, std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() + 2);
+    bytes.append(text).append("\r\n");
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n =
+            ::send(connection.fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+std::string ReceiveLine(Connection& connection) {
+    LineBuffer& pending = connection.pending();
+    char chunk[4096];
+    for (;;) {
+        if (std::optional<std::string> line = pending.takeLine()) return std::move(*line);
+        const ssize_t n = ::recv(connection.fd(), chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return pending.takeRest();
+        pending.append(std::string_view(chunk, static_cast<std::size_t>(n)));
+    }
+}
+
+void sendMessage(const std::string& host, const std::string& port, std::string_view body) {
+    const Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const std::optional<in_addr> address = resolveHost(host);
+    const std::uint16_t portNumber = resolvePort(port);
+    if (!socket.valid() || !address) return;
+
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(portNumber);
+    peer.sin_addr = *address;
+    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) return;
+
+    Connection connection(socket.fd());
+    SendLine(connection, body);
+    ::shutdown(socket.fd(), SHUT_RDWR);
+}
+
+}  // namespace net

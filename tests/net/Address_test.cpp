@@ -1,0 +1,85 @@
+#include "Address.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netdb.h>
+
+#include <optional>
+#include <string>
+
+#include "UserError.h"
+
+namespace {
+
+std::optional<std::string> dotted(const std::optional<in_addr>& address) {
+    if (!address) return std::nullopt;
+    return std::string(inet_ntoa(*address));
+}
+
+TEST(ResolveHost, ReadsDigitLedTextsOnlyAsNumbers_AndNamesThroughTheResolver) {
+    const struct {
+        const char* text;
+        std::optional<std::string> address;
+    } cases[] = {
+        {"", std::nullopt},
+        {"127.0.0.1", "127.0.0.1"},
+        {"192.168.1.20", "192.168.1.20"},
+        {"127.1", "127.0.0.1"},  // inet_addr's short forms
+        {"0x7f.0.0.1", "127.0.0.1"},
+        {"2130706433", "127.0.0.1"},
+        {"010.0.0.1", "8.0.0.1"},  // a leading 0 means octal
+        {"255.255.255.255", "255.255.255.255"},
+        {"1.2.3.4.5", std::nullopt},
+        {"256.1.1.1", std::nullopt},
+        {"1localhost", std::nullopt},  // digit-led: never goes to the resolver
+        {"localhost", "127.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(dotted(net::resolveHost(c.text)), c.address);
+    }
+}
+
+TEST(ResolvePort, TakesEmptyServiceNamesAndIntegers_KeepingTheLow16Bits) {
+    const struct {
+        const char* text;
+        std::uint16_t port;
+    } cases[] = {
+        {"", 0},  {"1001", 1001},   {" 1001", 1001}, {"$3E9", 1001}, {"0x3e9", 1001},
+        {"0", 0}, {"65535", 65535}, {"65537", 1},    {"-1", 65535},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(net::resolvePort(c.text), c.port);
+    }
+}
+
+TEST(ResolvePort, FindsServiceNames_OfAnyProtocol) {
+    const servent* ssh = getservbyname("ssh", nullptr);
+    const servent* tftp = getservbyname("tftp", "udp");
+    if (ssh == nullptr || tftp == nullptr) GTEST_SKIP() << "no services database on this machine";
+    EXPECT_EQ(net::resolvePort("ssh"), 22);
+    EXPECT_EQ(net::resolvePort("tftp"), 69);  // listed for UDP only
+}
+
+TEST(ResolvePort, FailsWithTheConversionMessage_ForOtherTexts) {
+    for (const char* text : {"1001x", "x", "10 01", "4294967296"}) {
+        SCOPED_TRACE(text);
+        try {
+            net::resolvePort(text);
+            ADD_FAILURE() << "no error";
+        } catch (const engine::UserError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "'" + std::string(text) + "' is not a valid integer value");
+        }
+    }
+}
+
+TEST(FirstLocalIPv4, GivesADottedAddress_WhenTheHostNameResolves) {
+    const std::optional<std::string> address = net::firstLocalIPv4();
+    if (!address) GTEST_SKIP() << "this machine's host name has no IPv4 address";
+    in_addr parsed{};
+    EXPECT_EQ(inet_pton(AF_INET, address->c_str(), &parsed), 1) << *address;
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <set>
+#include <thread>
+
+#include "Form2Fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using loopback::Peer;
+
+using Exchange = Form2Test;
+
+TEST_F(Exchange, TwoWindowsPassATextBothWays_OneChangePerLineAndOneAtTheEnd) {
+    FakePracticeText otherPractice;
+    net::TForm2 other(otherPractice, &mainWindow);
+
+    const std::uint16_t port = switchOn();
+    other.findChild<QLineEdit*>("Edit4")->setText("127.0.0.1");
+    other.findChild<QLineEdit*>("Edit5")->setText(QString::number(port));
+    other.findChild<QPlainTextEdit*>("Memo1")->setPlainText("VVV\nTEST 1");
+    other.findChild<QPushButton*>("BitBtn2")->click();
+    ASSERT_TRUE(waitForMessages(1));
+    EXPECT_EQ(practice.text, "VVV\r\nTEST 1");
+    EXPECT_EQ(practice.changes, 3);
+    EXPECT_EQ(practice.clears, 1);
+
+    other.findChild<QLineEdit*>("Edit3")->setText(QString::number(loopback::freePort()));
+    other.findChild<QPushButton*>("BitBtn1")->click();
+    ASSERT_NE(other.listeningPort(), 0);
+    control<QLineEdit>("Edit4")->setText("localhost");
+    control<QLineEdit>("Edit5")->setText(QString::number(other.listeningPort()));
+    control<QPlainTextEdit>("Memo1")->setPlainText(QString::fromUtf8("QSL d\u00e9j\u00e0\n73"));
+    control<QPushButton>("BitBtn2")->click();
+    ASSERT_TRUE(loopback::waitUntil([&] { return otherPractice.drops == 1; }));
+    EXPECT_EQ(otherPractice.text, "QSL d\xE9j\xE0\r\n73");
+    EXPECT_EQ(otherPractice.changes, 3);
+
+    EXPECT_EQ(practice.offThreadCalls + otherPractice.offThreadCalls, 0);
+    EXPECT_TRUE(errors.messages.empty());
+}
+
+TEST_F(Exchange, AppliesWhatArrives_UpToTheFirstEmptyLineOrTheEnd) {
+    const struct {
+        const char* name;
+        std::string wire;  ///< then the peer closes
+        std::string text;
+        int changes;
+    } cases[] = {
+        {"the 13-byte example", "VVV\r\nTEST 1\r\n", "VVV\r\nTEST 1", 3},
+        {"box left untouched", "\r\n\r\n", "", 0},
+        {"empty box", "\r\n", "", 0},
+        {"an empty line stops the message", "A\r\n\r\nB\r\n", "A", 2},
+        {"no CR LF before the end", "ABC", "ABC", 2},
+        {"nothing at all", "", "", 0},
+        {"a line cut off by the end", "VVV\r\nTE", "VVV\r\nTE", 3},
+        {"lone LF stays inside a line", "A\nB\r\n", "A\nB", 2},
+    };
+    const std::uint16_t port = switchOn();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        practice.text = "old text";
+        const int changesBefore = practice.changes;
+        const int clearsBefore = practice.clears;
+        const int messagesBefore = practice.drops;
+        Peer peer(port);
+        peer.send(c.wire);
+        peer.close();
+        ASSERT_TRUE(waitForMessages(messagesBefore + 1));
+        EXPECT_EQ(practice.text, c.text);
+        EXPECT_EQ(practice.changes - changesBefore, c.changes);
+        EXPECT_EQ(practice.clears - clearsBefore, 1);
+    }
+    EXPECT_EQ(practice.offThreadCalls, 0);
+}
+
+TEST_F(Exchange, ClearsAtOnce_ThenWaitsForAPeerThatSendsNothing) {
+    const std::uint16_t port = switchOn();
+    practice.text = "old text";
+    Peer peer(port);
+    ASSERT_TRUE(loopback::waitUntil([&] { return practice.clears == 1; }));
+    EXPECT_EQ(practice.text, "");
+    loopback::settle();
+    EXPECT_EQ(practice.changes, 0);
+    EXPECT_EQ(practice.drops, 0);
+
+    peer.send("VVV\r\n");
+    ASSERT_TRUE(loopback::waitUntil([&] { return practice.changes == 1; }));
+    peer.close();
+    ASSERT_TRUE(waitForMessages(1));
+    EXPECT_EQ(practice.text, "VVV");
+}
+
+TEST_F(Exchange, RaisesTheChangesAgain_ForTheSameMessageTwice) {
+    const std::uint16_t port = switchOn();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        Peer peer(port);
+        peer.send("VVV\r\n");
+        peer.close();
+        ASSERT_TRUE(waitForMessages(round));
+        EXPECT_EQ(practice.text, "VVV");
+        EXPECT_EQ(practice.changes, 2 * round);
+    }
+}
+
+TEST_F(Exchange, ServesTenSendersAtOnce_TheEleventhWaitsForAnIdleWorker) {
+    const std::uint16_t port = switchOn();
+    std::vector<std::unique_ptr<Peer>> peers;
+    // One after another, so the backlog of 5 never overflows into the system's SYN retries.
+    for (int i = 1; i <= 10; ++i) {
+        peers.push_back(std::make_unique<Peer>(port));
+        ASSERT_TRUE(peers.back()->connected());
+        ASSERT_TRUE(loopback::waitUntil([&] { return practice.clears == i; }));
+    }
+
+    peers.push_back(std::make_unique<Peer>(port));
+    ASSERT_TRUE(peers.back()->connected());  // queued by the system, not yet served
+    loopback::settle();
+    EXPECT_EQ(practice.clears, 10);
+
+    peers[0]->send("M0\r\n");
+    peers[0]->close();
+    ASSERT_TRUE(loopback::waitUntil([&] { return practice.clears == 11; }));
+    EXPECT_EQ(practice.drops, 1);
+
+    for (int i = 1; i <= 10; ++i) {
+        peers[i]->send("M" + std::to_string(i) + "\r\n");
+        peers[i]->close();
+    }
+    ASSERT_TRUE(waitForMessages(11));
+    const std::set<std::string> lines(practice.lines.begin(), practice.lines.end());
+    EXPECT_EQ(lines.size(), 11u);
+    EXPECT_EQ(practice.lines.size(), 11u);
+    EXPECT_EQ(practice.offThreadCalls, 0);
+}
+
+TEST_F(Exchange, FinishesAMessage_WhenSwitchedOffWhileItArrives) {
+    const std::uint16_t port = switchOn();
+    Peer peer(port);
+    peer.send("VVV\r\n");
+    ASSERT_TRUE(loopback::waitUntil([&] { return practice.changes == 1; }));
+
+    receiverSwitch()->click();
+    EXPECT_EQ(switchCaption(), "Off");
+    EXPECT_EQ(form->listeningPort(), 0);
+    EXPECT_FALSE(Peer(port).connected());  // nothing listens any more
+
+    peer.send("TEST 1\r\n");
+    peer.close();
+    ASSERT_TRUE(waitForMessages(1));
+    EXPECT_EQ(practice.text, "VVV\r\nTEST 1");
+    EXPECT_EQ(practice.changes, 3);
+
+    // The old session may still be winding down; a new one on the same port works.
+    control<QLineEdit>("Edit3")->setText(QString::number(port));
+    receiverSwitch()->click();
+    ASSERT_EQ(form->listeningPort(), port);
+    Peer again(port);
+    again.send("73\r\n");
+    again.close();
+    ASSERT_TRUE(waitForMessages(2));
+    EXPECT_EQ(practice.text, "73");
+}
+
+TEST_F(Exchange, KeepsReceiving_WhileTheWindowIsHidden) {
+    form->show();
+    const std::uint16_t port = switchOn();
+    form->hide();
+    EXPECT_EQ(practice.colour, QColor(Qt::black));
+    Peer peer(port);
+    peer.send("CQ\r\n");
+    peer.close();
+    ASSERT_TRUE(waitForMessages(1));
+    EXPECT_EQ(practice.text, "CQ");
+    EXPECT_TRUE(form->autoPlayOn());
+    EXPECT_TRUE(form->hideMessageText());
+}
+
+TEST_F(Exchange, ClosesPromptly_WhileAWorkerWaitsForTheUiThread) {
+    const std::uint16_t port = switchOn();
+    Peer first(port);
+    first.send("VVV\r\n");
+    Peer second(port);
+    second.send("TEST\r\n");
+    // The UI thread serves nothing from here on, as when the program is closing: both
+    // workers end up waiting for it to clear the practice text.
+    std::this_thread::sleep_for(50ms);
+    form.reset();
+    EXPECT_TRUE(first.endedByReceiver());
+    EXPECT_TRUE(second.endedByReceiver());
+    loopback::settle(20ms);
+    EXPECT_EQ(practice.clears + practice.changes, 0);
+}
+
+TEST_F(Exchange, ClosesPromptly_WhileAPeerHoldsAConnectionOpenSendingNothing) {
+    const std::uint16_t port = switchOn();
+    Peer silent(port);
+    ASSERT_TRUE(loopback::waitUntil([&] { return practice.clears == 1; }));
+    Peer partial(port);
+    partial.send("VV");
+    ASSERT_TRUE(loopback::waitUntil([&] { return practice.clears == 2; }));
+    form.reset();
+    EXPECT_TRUE(silent.endedByReceiver());
+    EXPECT_TRUE(partial.endedByReceiver());
+    EXPECT_EQ(practice.offThreadCalls, 0);
+}
+
+TEST_F(Exchange, ClosesPromptly_AfterSwitchingOffWithAMessageStillOpen) {
+    const std::uint16_t port = switchOn();
+    Peer silent(port);
+    ASSERT_TRUE(loopback::waitUntil([&] { return practice.clears == 1; }));
+    receiverSwitch()->click();
+    EXPECT_EQ(switchCaption(), "Off");
+    form.reset();
+    EXPECT_TRUE(silent.endedByReceiver());
+}
+
+}  // namespace

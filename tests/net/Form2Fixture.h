@@ -1,0 +1,47 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <memory>
+
+#include "FakePracticeText.h"
+#include "Loopback.h"
+#include "TForm2.h"
+
+/// A network window over a fake practice text, with the error box recorded.
+class Form2Test : public testing::Test {
+protected:
+    Form2Test() { form = std::make_unique<net::TForm2>(practice, &mainWindow); }
+
+    template <typename Control>
+    Control* control(const char* name) const {
+        auto* found = form->findChild<Control*>(QString::fromLatin1(name));
+        if (found == nullptr) throw std::runtime_error(std::string("no control ") + name);
+        return found;
+    }
+    QPushButton* receiverSwitch() const { return control<QPushButton>("BitBtn1"); }
+    QString switchCaption() const { return receiverSwitch()->text(); }
+
+    /// Switches the receiver on at a free port; returns the port.
+    std::uint16_t switchOn() {
+        const std::uint16_t port = loopback::freePort();
+        control<QLineEdit>("Edit3")->setText(QString::number(port));
+        receiverSwitch()->click();
+        EXPECT_EQ(form->listeningPort(), port);
+        return port;
+    }
+
+    /// Waits until the receiver has finished count messages in all.
+    bool waitForMessages(int count) {
+        return loopback::waitUntil([&] { return practice.drops >= count; });
+    }
+
+    FakePracticeText practice;
+    QWidget mainWindow;
+    loopback::RecordingReporter errors;
+    std::unique_ptr<net::TForm2> form;  // last: goes before the link it uses
+};
