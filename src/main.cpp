@@ -3,6 +3,7 @@
 #include "EspeakSpeech.h"
 #include "PulseOutput.h"
 #include "TForm1.h"
+#include "TForm2.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -11,10 +12,11 @@ int main(int argc, char* argv[]) {
     audio::EspeakSpeech speech;
     ui::TForm1 Form1(sound, speech);
 
-    // The network window is created here, once and hidden, before the event loop starts:
-    // Form1's practice-text handler reads its options.
-    //   net::TForm2 Form2(Form1, ...);
-    //   Form1.attachNetworkWindow(&Form2, &Form2);
+    // Created once, hidden, before the event loop: Form1's practice-text handler reads its
+    // options. Declared after Form1 so that it goes first at exit, releasing any receiver
+    // thread that waits for the practice text.
+    net::TForm2 Form2(Form1, &Form1);
+    Form1.attachNetworkWindow(&Form2, &Form2);
 
     Form1.show();
     return app.exec();

@@ -24,6 +24,8 @@
 #include "Panel.h"
 #include "Playback.h"
 #include "PracticeText.h"
+#include "PracticeTextTarget.h"
+#include "PrintText.h"
 #include "SoundOutput.h"
 #include "Speech.h"
 #include "TextArea.h"
@@ -32,6 +34,24 @@
 
 namespace ui {
 namespace {
+
+std::string lowerCp1252Text(std::string_view cp1252) {
+    return engine::lowerCp1252(cp1252);
+}
+
+/// The practice text as the generators write it; appends go in place, so a text built one
+/// character at a time costs no copy of what is already there.
+class MemoTarget : public practice::PracticeTextTarget {
+public:
+    explicit MemoTarget(toolkit::TextArea& memo) : m_memo(memo) {}
+    void clear() override { m_memo.clearSilently(); }
+    std::string text() const override { return engine::toCp1252(m_memo.text()); }
+    void setText(std::string_view cp1252) override { m_memo.assign(engine::fromCp1252(cp1252)); }
+    void append(char c) override { m_memo.appendText(engine::fromCp1252(std::string_view(&c, 1))); }
+
+private:
+    toolkit::TextArea& m_memo;
+};
 
 const QColor clRed(255, 0, 0);
 const QColor clCream(255, 251, 240);
@@ -339,7 +359,17 @@ void TForm1::wireHandlers() {
     connectHandler(ools1, &QAction::triggered, this, [this] { ools1Click(); });
     connectHandler(AboutDravelkine1, &QAction::triggered, this,
                    [this] { AboutDravelkine1Click(); });
-    // "Print", the "Random" menu and buttons and "Fill in" are wired with their routines.
+    connectHandler(Print1, &QAction::triggered, this, [this] { Print1Click(); });
+
+    connectHandler(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connectHandler(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connectHandler(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    connectHandler(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    connectHandler(azwith1, &QAction::triggered, this, [this] { azwith1Click(); });
+    connectHandler(Mixofall1, &QAction::triggered, this, [this] { Mixofall1Click(); });
+    connectHandler(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
+    connectHandler(Edit4, &QLineEdit::textChanged, this, [this] { Edit4Change(); });
+    connectHandler(Edit7, &toolkit::LineEdit::exited, this, [this] { Edit7Exit(); });
 }
 
 void TForm1::attachNetworkWindow(QWidget* window, const net::ReceivedTextOptions* options) {
@@ -394,6 +424,55 @@ void TForm1::AboutDravelkine1Click() {
 
 void TForm1::ools1Click() {
     if (m_networkWindow != nullptr && !m_networkWindow->isVisible()) m_networkWindow->show();
+}
+
+void TForm1::Print1Click() {
+    PrintText(*Memo1, this);
+}
+
+// --- practice text generators
+
+void TForm1::Button2Click() {
+    generate(practice::Generator::AToZ);
+}
+
+void TForm1::Button3Click() {
+    generate(practice::Generator::Digits);
+}
+
+void TForm1::Button5Click() {
+    generate(practice::Generator::AToZAndDigits);
+}
+
+void TForm1::Button7Click() {
+    generate(practice::Generator::Mix);
+}
+
+void TForm1::azwith1Click() {
+    generate(practice::Generator::AToZWithAoa);
+}
+
+void TForm1::Mixofall1Click() {
+    generate(practice::Generator::MixOfAllWithAoa);
+}
+
+void TForm1::Button8Click() {
+    MemoTarget target(*Memo1);
+    practice::runFillIn(engine::toCp1252(Edit4->text()), State.GroupSize, target);
+}
+
+void TForm1::Edit4Change() {
+    State.FillSetLength = static_cast<std::int32_t>(engine::toCp1252(Edit4->text()).size());
+    Label4->setText(QString::number(State.FillSetLength));
+}
+
+void TForm1::Edit7Exit() {
+    State.GroupSize = engine::integerValue(Edit7->text().toStdString());
+}
+
+void TForm1::generate(practice::Generator generator) {
+    MemoTarget target(*Memo1);
+    practice::runRandomGenerator(generator, State.GroupSize, target, &lowerCp1252Text);
 }
 
 // --- playback control

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Generators.h"
 #include "KeyingHost.h"
 #include "MainWindowLink.h"
 #include "SenderState.h"
@@ -89,6 +90,19 @@ private:
     void CheckBox2Click();
     void AboutDravelkine1Click();
     void ools1Click();
+    void Print1Click();
+
+    void Button2Click();
+    void Button3Click();
+    void Button5Click();
+    void Button7Click();
+    void azwith1Click();
+    void Mixofall1Click();
+    void Button8Click();
+    void Edit4Change();
+    void Edit7Exit();
+    /// Replaces the practice text with groups from generator, GroupSize characters each.
+    void generate(practice::Generator generator);
 
     void Button1Click();
     void Button4Click();
