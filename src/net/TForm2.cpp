@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 
 #include "Address.h"
 #include "Dispatch.h"
@@ -128,7 +129,8 @@ void TForm2::createControls() {
     setTextColour(Label5, clBlue);
     Label1 = label(GroupBox5, "Label1", QStringLiteral("Port :"), 199, 30);
     Edit3 = place(new QLineEdit(QStringLiteral("1001"), GroupBox5), "Edit3",
-                  QStringLiteral("Local port"), 230, 26, 36, 21);
+                  QStringLiteral("Port :"), 230, 26, 36, 21);
+    Edit3->setAccessibleDescription(QStringLiteral("Port to listen on"));
     Label1->setBuddy(Edit3);
     BitBtn1 = place(new QPushButton(GroupBox5), "BitBtn1", QString(), 296, 26, 57, 25);
     // Enter on a focused button clicks it, as the platform's dialogs do.
@@ -139,17 +141,21 @@ void TForm2::createControls() {
     CheckBox1->setLayoutDirection(Qt::RightToLeft);
     CheckBox2 = place(new QCheckBox(QStringLiteral("Hide message text :"), GroupBox5), "CheckBox2",
                       QStringLiteral("Hide message text :"), 153, 88, 113, 17);
+    // A substitute face wider than the designed one must not cut the caption short.
+    CheckBox2->resize(std::max(CheckBox2->width(), CheckBox2->sizeHint().width()), 17);
 
     GroupBox6 = place(new QGroupBox(QStringLiteral("Transmitt"), GroupBox8), "GroupBox6",
                       QStringLiteral("Transmitt"), 12, 168, 375, 209);
     GroupBox6->setFont(groupFont);
     setTextColour(GroupBox6, clBlack);
     Label2 = label(GroupBox6, "Label2", QStringLiteral("Remote IP  :"), 20, 25);
-    Edit4 = place(new QLineEdit(GroupBox6), "Edit4", QStringLiteral("Remote IP"), 97, 22, 96, 21);
+    Edit4 =
+        place(new QLineEdit(GroupBox6), "Edit4", QStringLiteral("Remote IP  :"), 97, 22, 96, 21);
     Label2->setBuddy(Edit4);
     Label3 = label(GroupBox6, "Label3", QStringLiteral("Port :"), 199, 25);
     Edit5 = place(new QLineEdit(QStringLiteral("1001"), GroupBox6), "Edit5",
-                  QStringLiteral("Remote port"), 230, 22, 36, 21);
+                  QStringLiteral("Port :"), 230, 22, 36, 21);
+    Edit5->setAccessibleDescription(QStringLiteral("Port of the remote receiver"));
     Label3->setBuddy(Edit5);
     BitBtn2 = place(new QPushButton(sendWedge(), QStringLiteral("Send"), GroupBox6), "BitBtn2",
                     QStringLiteral("Send"), 296, 23, 57, 25);

@@ -64,7 +64,15 @@ TEST_F(NetworkWindow, HoldsEveryControl_InPlaceWithItsCaption) {
         EXPECT_EQ(widget->parentWidget()->objectName(), c.parent);
         EXPECT_EQ(widget->pos(), c.place);
         if (!c.size.isEmpty()) {
-            EXPECT_EQ(widget->size(), c.size);
+            // A caption never gets cut short: a control may only grow to the right of its
+            // designed size, where the substitute face is wider.
+            EXPECT_EQ(widget->height(), c.size.height());
+            if (qobject_cast<const QCheckBox*>(widget) != nullptr) {
+                EXPECT_GE(widget->width(), c.size.width());
+                EXPECT_GE(widget->width(), widget->sizeHint().width());
+            } else {
+                EXPECT_EQ(widget->width(), c.size.width());
+            }
         }
         if (c.caption) {
             EXPECT_EQ(caption(widget), QString::fromLatin1(c.caption));
