@@ -1,10 +1,13 @@
 // Sends one-line messages over loopback to a "Network QSO" receiver running in this process,
-// whose practice text is a real QPlainTextEdit, and reports messages per second and memory.
+// whose practice text is the real main window's, and reports messages per second and memory.
 // Each sender waits until the receiver has applied its message and closed the connection
 // before it sends the next one, so a figure includes the three practice-text updates of every
 // message and never the system's SYN retries after an overflowing backlog.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/net_bench [messages] [parallel senders]
+//
+// The main window is shown, so every change of the practice text is also painted; with
+// NET_BENCH_HIDDEN=1 it stays hidden and the figures leave the painting out.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +16,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,35 +34,40 @@
 
 #include "Connection.h"
 #include "PracticeText.h"
+#include "SoundOutput.h"
+#include "Speech.h"
+#include "TForm1.h"
 #include "TForm2.h"
 
 namespace {
 
-/// The practice text as a QPlainTextEdit holds it, as the main window keeps it.
-class PlainTextPractice : public net::PracticeTextLink {
+// Nothing is keyed in this benchmark: auto-play is switched off.
+struct Mute : audio::SoundOutput, audio::Speech {
+    void playImage(std::span<const std::uint8_t>) override {}
+    void beep(std::int32_t, std::int32_t) override {}
+    void wait(std::int32_t) override {}
+    void speak(std::string_view) override {}
+};
+
+/// The real main window's practice text, with its change handler, counting finished messages.
+class MainWindowPractice : public net::PracticeTextLink {
 public:
-    void clearPracticeText() override {
-        const QSignalBlocker quiet(&m_edit);
-        m_edit.clear();
-    }
-    void appendPracticeLine(const std::string& line) override {
-        QTextCursor end(m_edit.document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(engine::fromCp1252(line) + QLatin1Char('\n'));
-    }
+    void clearPracticeText() override { m_form.clearPracticeText(); }
+    void appendPracticeLine(const std::string& line) override { m_form.appendPracticeLine(line); }
     void dropFinalLineBreak() override {
-        QTextCursor end(m_edit.document());
-        end.movePosition(QTextCursor::End);
-        // One "\n" in the widget is the CR LF of the practice text.
-        if (!end.atStart()) end.deletePreviousChar();
+        m_form.dropFinalLineBreak();
         ++messages;
     }
-    void setPracticeTextColour(const QColor&) override {}
+    void setPracticeTextColour(const QColor& colour) override {
+        m_form.setPracticeTextColour(colour);
+    }
+    ui::TForm1& form() { return m_form; }
 
     int messages = 0;  ///< messages finished (UI thread)
 
 private:
-    QPlainTextEdit m_edit;
+    Mute m_mute;
+    ui::TForm1 m_form{m_mute, m_mute};
 };
 
 /// A field of /proc/self/status in KiB ("VmRSS:" resident now, "VmHWM:" resident peak).
@@ -111,7 +120,7 @@ struct Run {
     std::vector<long> residentKiB;  ///< sampled every tenth of the run
 };
 
-Run run(PlainTextPractice& practice, std::uint16_t port, int total, int senders) {
+Run run(MainWindowPractice& practice, std::uint16_t port, int total, int senders) {
     const int before = practice.messages;
     std::atomic<int> failures{0};
     std::atomic<int> running{senders};
@@ -167,10 +176,13 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    PlainTextPractice practice;
-    net::TForm2 form(practice, nullptr);
+    MainWindowPractice practice;
+    if (!qEnvironmentVariableIsSet("NET_BENCH_HIDDEN")) practice.form().show();
+    net::TForm2 form(practice, &practice.form());
+    practice.form().attachNetworkWindow(&form, &form);
     form.findChild<QLineEdit*>("Edit3")->setText("0");  // a port the system chooses
     form.findChild<QPushButton*>("BitBtn1")->click();
+    form.findChild<QCheckBox*>("CheckBox1")->setChecked(false);  // receive only, no keying
     const std::uint16_t port = form.listeningPort();
     if (port == 0) {
         std::fprintf(stderr, "receiver did not start\n");
