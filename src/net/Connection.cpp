@@ -52,6 +52,19 @@ std::string ReceiveLine(Connection& connection) {
     }
 }
 
+std::optional<std::string> TryReceiveLine(Connection& connection) {
+    LineBuffer& pending = connection.pending();
+    char chunk[4096];
+    for (;;) {
+        if (std::optional<std::string> line = pending.takeLine()) return line;
+        const ssize_t n = ::recv(connection.fd(), chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
+        if (n <= 0) return pending.takeRest();
+        pending.append(std::string_view(chunk, static_cast<std::size_t>(n)));
+    }
+}
+
 void sendMessage(const std::string& host, const std::string& port, std::string_view body) {
     const Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const std::optional<in_addr> address = resolveHost(host);

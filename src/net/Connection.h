@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,10 @@ void SendLine(Connection& connection, std::string_view text);
 /// Reads one line: the bytes up to the next CR LF, without it. When the stream ends or fails
 /// first, the bytes read so far (maybe none). Blocks without time limit; any line length.
 std::string ReceiveLine(Connection& connection);
+
+/// ReceiveLine when it would not block: a line already at hand, or what is left once the
+/// stream has ended or failed; nothing while a line is still on its way (its bytes stay).
+std::optional<std::string> TryReceiveLine(Connection& connection);
 
 /// The whole send of one message: resolves host then port text (see Address.h), connects over
 /// IPv4, SendLine(body), shuts the connection down both ways and closes it. Throws

@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "Address.h"
 #include "Dispatch.h"
@@ -237,12 +239,43 @@ void TForm2::BitBtn2Click() {
 }
 
 void TForm2::TcpServer1Accept(Connection& ClientSocket) {
-    if (!m_handOver.run([this] { m_link.clearPracticeText(); })) return;
-    for (std::string line = ReceiveLine(ClientSocket); !line.empty();
-         line = ReceiveLine(ClientSocket)) {
-        if (!m_handOver.run([&] { m_link.appendPracticeLine(line); })) return;
+    // Lines that have already arrived go to the UI thread in one trip: the same steps in the
+    // same order, each with its own change notification, but one pass of the event loop (and
+    // one repaint) instead of one per line. The clear never waits for data.
+    std::vector<std::string> lines;
+    bool ended = false;
+    const auto takeArrived = [&] {
+        while (!ended) {
+            std::optional<std::string> line = TryReceiveLine(ClientSocket);
+            if (!line) return;
+            if (line->empty()) {
+                ended = true;
+            } else {
+                lines.push_back(std::move(*line));
+            }
+        }
+    };
+    bool cleared = false;
+    takeArrived();
+    for (;;) {
+        const bool applied = m_handOver.run([&] {
+            if (!cleared) toolkit::runGuarded([this] { m_link.clearPracticeText(); });
+            for (const std::string& line : lines) {
+                toolkit::runGuarded([&] { m_link.appendPracticeLine(line); });
+            }
+            if (ended) toolkit::runGuarded([this] { m_link.dropFinalLineBreak(); });
+        });
+        if (!applied || ended) return;
+        cleared = true;
+        lines.clear();
+        std::string line = ReceiveLine(ClientSocket);
+        if (line.empty()) {
+            ended = true;
+        } else {
+            lines.push_back(std::move(line));
+        }
+        takeArrived();
     }
-    m_handOver.run([this] { m_link.dropFinalLineBreak(); });
 }
 
 void TForm2::showEvent(QShowEvent* event) {
