@@ -1,18 +1,26 @@
-// Sends a text through a sound output while recording the sound server's monitor, and prints
-// how far the heard rhythm is from the nominal timeline of the character sender.
+// Sends a text while recording the sound server's monitor, and prints how far the heard
+// rhythm is from the nominal timeline of the character sender.
 //
-//   rhythm_probe [--output ring|naive] [--device card|speaker] [--wpm 12] [--spacing 12]
-//                [--rate 3000] [--tone 750] [--amplitude 7] [--text "..."] [--save file.f32]
-//                [--buffer-ms 30]
-//                [--buffer-ms 30]
+//   rhythm_probe [--driver window|harness] [--output ring|naive] [--device card|speaker]
+//                [--wpm 12] [--spacing 12] [--rate 3000] [--tone 750] [--amplitude 7]
+//                [--text "..."] [--save file.f32] [--latency-ms 40] [--no-timer-hint]
 //
+// --driver window (the default) runs the program's main window on the offscreen platform: the
+// text goes into the practice text, the fields are set, Run is pressed, and the event loop runs
+// until the playback has ended, step timers and all. --driver harness keys the same calls
+// without the window. --no-timer-hint keeps the harness from announcing its step timer.
 // --save writes the recording as raw 32-bit float mono samples at 48000/s.
 // Needs PULSE_SERVER (or a desktop session) whose default sink has a monitor.
 #include <pulse/error.h>
 #include <pulse/simple.h>
 #include <sys/resource.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,12 +29,16 @@
 #include <string>
 #include <thread>
 
+#include "EspeakSpeech.h"
 #include "KeyingHarness.h"
 #include "MonitorRecorder.h"
 #include "PcmImage.h"
 #include "PulseOutput.h"
 #include "RhythmAnalysis.h"
 #include "SquareWave.h"
+#include "TForm1.h"
+#include "TextArea.h"
+#include "Timer.h"
 
 namespace {
 
@@ -61,6 +73,45 @@ private:
     }
 };
 
+// Fills in the main window as a user would, presses Run and returns when the playback has
+// ended and the displays are restored; returns the steady-clock time of Run [ns].
+std::int64_t runWindow(SoundOutput& output, const std::string& text,
+                       const audio::KeyingHarness::Settings& settings) {
+    audio::EspeakSpeech speech;  // the voice boxes stay unticked
+    ui::TForm1 form(output, speech);
+    form.show();
+    auto field = [&](const char* name, int value) {
+        auto* edit = form.findChild<QLineEdit*>(name);
+        edit->setText(QString::number(value));
+    };
+    field("Edit1", settings.toneHz);
+    field("Edit2", settings.wpm);
+    field("Edit3", settings.spacingWpm);
+    field("Edit8", settings.sampleRate);
+    form.findChild<QSlider*>("TrackBar1")->setValue(127 - settings.amplitude);
+    if (settings.device == engine::OutputDevice::PcSpeaker)
+        form.findChild<QRadioButton*>("RadioButton2")->click();
+    form.findChild<toolkit::TextArea*>("Memo1")->assign(QString::fromLatin1(text.c_str()));
+    QCoreApplication::processEvents();
+
+    auto* timer1 = form.findChild<toolkit::Timer*>("Timer1");
+    auto* timer2 = form.findChild<toolkit::Timer*>("Timer2");
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!form.senderState().Running && !timer1->isEnabled() && !timer2->isEnabled())
+            loop.quit();
+    });
+    poll.start(50);
+    const auto runNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    // The click runs Button1Click, and with it the first step, before it returns.
+    QTimer::singleShot(0, [&] { form.findChild<QPushButton*>("Button1")->click(); });
+    loop.exec();
+    return runNs;
+}
+
 double cpuSeconds(int who) {
     rusage usage{};
     getrusage(who, &usage);
@@ -82,17 +133,32 @@ void printRow(const char* name, const audio::ErrorStats& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The window need not be seen to be measured.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     audio::KeyingHarness::Settings settings;
     std::string outputName = "ring";
+    std::string driver = "window";
     std::string text = defaultText();
     std::string savePath;
     audio::PulseOutput::Options options;
     options.usePcSpeaker = false;  // the speaker stand-in is what can be recorded
     bool spacingGiven = false;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string key = argv[i], value = argv[i + 1];
-        if (key == "--output")
+    for (int i = 1; i < argc; i += 2) {
+        const std::string key = argv[i];
+        if (key == "--no-timer-hint") {
+            settings.announceTimer = false;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s needs a value\n", key.c_str());
+            return 2;
+        }
+        const std::string value = argv[i + 1];
+        if (key == "--driver")
+            driver = value;
+        else if (key == "--output")
             outputName = value;
         else if (key == "--device")
             settings.device = value == "speaker" ? engine::OutputDevice::PcSpeaker
@@ -111,8 +177,8 @@ int main(int argc, char** argv) {
             text = value;
         else if (key == "--save")
             savePath = value;
-        else if (key == "--buffer-ms")
-            options.bufferNs = std::stoll(value) * 1'000'000;
+        else if (key == "--latency-ms")
+            options.latencyNs = std::stoll(value) * 1'000'000;
         else {
             std::fprintf(stderr, "unknown option %s\n", key.c_str());
             return 2;
@@ -145,7 +211,9 @@ int main(int argc, char** argv) {
 
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     const auto wallBefore = std::chrono::steady_clock::now();
-    const std::int64_t runNs = audio::KeyingHarness(*output, text, settings).run();
+    const std::int64_t runNs = driver == "harness"
+                                   ? audio::KeyingHarness(*output, text, settings).run()
+                                   : runWindow(*output, text, settings);
     const double wallS =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     const double cpuS = cpuSeconds(RUSAGE_SELF) - cpuBefore;
@@ -167,11 +235,14 @@ int main(int argc, char** argv) {
     const auto report = audio::compareRhythm(tones, nominal);
 
     std::printf(
-        "output %s, %s, %d wpm (spacing %d), tone %d Hz, %d samples/s, %zu characters\n",
-        outputName.c_str(),
+        "%s, output %s, %s, %d wpm (spacing %d), tone %d Hz, %d samples/s, %zu characters\n",
+        driver == "harness" ? "keying harness" : "main window", outputName.c_str(),
         settings.device == engine::OutputDevice::SoundCard ? "sound card" : "speaker stand-in",
         settings.wpm, settings.spacingWpm, settings.toneHz, settings.sampleRate, text.size());
-    std::printf("tones detected %d of %d; decoded %s\n", report.detected, report.expected,
+    std::printf("tones expected %d, detected %d, paired %d, spurious %d, missing %d\n",
+                report.expected, report.detected, report.matched, report.spurious,
+                report.missing);
+    std::printf("recording decoded %s\n",
                 audio::decodeRhythm(tones, timing.DotMs / 1000.0, timing.CharGapMs / 1000.0) == text
                     ? "back to the text"
                     : "to something else");
@@ -192,9 +263,9 @@ int main(int argc, char** argv) {
                 wallS, sendCpuS, 100 * sendCpuS / wallS);
     if (ring) {
         const auto stats = ring->stats();
-        std::printf("streams opened %lld, underruns %lld, tones dropped %lld\n",
+        std::printf("streams opened %lld, underruns %lld, tones dropped %lld, written late %lld\n",
                     (long long)stats.streamsOpened, (long long)stats.underruns,
-                    (long long)stats.segmentsDropped);
+                    (long long)stats.segmentsDropped, (long long)stats.segmentsLate);
     }
     return 0;
 }

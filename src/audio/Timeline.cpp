@@ -4,14 +4,31 @@
 
 namespace audio {
 
+namespace {
+constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
+}
+
 Placement Timeline::place(std::int64_t issuedNs, std::int64_t durationNs) {
     const std::int64_t meant = issuedNs - m_lateNs;
-    const bool follows =
-        m_endNs != std::numeric_limits<std::int64_t>::min() && meant - m_endNs <= m_snapNs;
-    const std::int64_t start = follows ? m_endNs : meant;
+    const bool follows = m_endNs != kNone && meant - m_endNs <= m_snapNs;
+    std::int64_t start = follows ? m_endNs : meant;
+    if (m_dueNs != kNone && meant >= m_dueNs - m_snapNs) {
+        // The timer's tick, due then or at once after the step that outlasted it: how late
+        // it came and what ran before this call is not meant.
+        const std::int64_t tick = std::max(m_endNs, m_dueNs);
+        if (meant - tick <= m_forgiveNs) start = tick;
+        m_dueNs = kNone;
+    }
     m_endNs = start + std::max<std::int64_t>(durationNs, 0);
     m_lateNs = 0;
     return {start, m_endNs};
+}
+
+void Timeline::timerStarted(std::int64_t startedNs, std::int64_t intervalNs) {
+    // Started right after the last segment ended (and the caller woke late): from its end.
+    const std::int64_t meant = startedNs - m_lateNs;
+    const bool follows = m_endNs != kNone && meant - m_endNs <= m_snapNs;
+    m_dueNs = (follows ? m_endNs : meant) + std::max<std::int64_t>(intervalNs, 0);
 }
 
 void Timeline::woke(std::int64_t wokeNs) {

@@ -15,7 +15,9 @@ struct Placement {
 /// until each segment's end; the time from its waking to the next segment is what it meant to
 /// spend in between (a step timer's wait), so the next segment starts that long after the end,
 /// and right at the end when that time is within snapNs (mere processing). How late the caller
-/// woke is not its doing and is left out, up to forgiveNs. Not thread-safe.
+/// woke is not its doing and is left out, up to forgiveNs. A step timer that the caller
+/// announces puts the next segment where the timer was due, however late its tick came (up
+/// to forgiveNs). Not thread-safe.
 class Timeline {
 public:
     Timeline(std::int64_t snapNs, std::int64_t forgiveNs)
@@ -27,6 +29,12 @@ public:
     /// The caller was back at wokeNs from waiting for the end of the last segment.
     void woke(std::int64_t wokeNs);
 
+    /// The caller started, at startedNs, a timer of intervalNs whose tick issues the next
+    /// segment. The tick comes when the timer is due or, when the caller was still busy with
+    /// segments then, at the end of the last one; a segment issued up to forgiveNs after that
+    /// moment starts right there.
+    void timerStarted(std::int64_t startedNs, std::int64_t intervalNs);
+
     /// End of the last placed segment [ns]; the lowest int64 before the first.
     std::int64_t endNs() const { return m_endNs; }
 
@@ -35,6 +43,7 @@ private:
     std::int64_t m_forgiveNs;
     std::int64_t m_lateNs = 0;  // how late the caller woke from the last segment
     std::int64_t m_endNs = std::numeric_limits<std::int64_t>::min();
+    std::int64_t m_dueNs = std::numeric_limits<std::int64_t>::min();  // announced tick; min: none
 };
 
 }  // namespace audio

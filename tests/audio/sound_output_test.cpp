@@ -97,6 +97,36 @@ TEST(Timeline, LeavesOutHowLateTheCallerWoke_UpToTheForgiveness) {
     EXPECT_EQ(timeline.place(220'000'000, 0).startNs, 220'000'000);
 }
 
+TEST(Timeline, PutsTheStepAfterAnAnnouncedTimerWhereItsTickWasDue) {
+    Timeline timeline(2'000'000, 5'000'000);
+    constexpr std::int64_t ms = 1'000'000;
+    // A 250 ms character gap, then the step timer of 125 ms started as the caller woke.
+    timeline.place(0, 250 * ms);
+    timeline.woke(250 * ms + 300'000);
+    timeline.timerStarted(250 * ms + 400'000, 125 * ms);
+    // A dot within the step: joined, the timer is not due yet.
+    EXPECT_EQ(timeline.place(250 * ms + 500'000, 83 * ms).startNs, 250 * ms);
+    timeline.woke(333 * ms + 100'000);
+    // The tick came 2 ms late and the next step took 0.5 ms to get here: neither is heard.
+    EXPECT_EQ(timeline.place(377 * ms + 600'000, 250 * ms).startNs, 375 * ms);
+
+    // A character longer than the interval: the tick was due during it, the step follows it
+    // even when the work in between took longer than the snap.
+    timeline.woke(625 * ms);
+    timeline.timerStarted(625 * ms, 125 * ms);
+    timeline.place(625 * ms + 100'000, 250 * ms);
+    timeline.woke(875 * ms + 200'000);
+    EXPECT_EQ(timeline.place(879 * ms, 100 * ms).startNs, 875 * ms);
+
+    // A tick later than the forgiveness (say the box of a failure was open): where issued.
+    timeline.woke(975 * ms);
+    timeline.timerStarted(975 * ms, 50 * ms);
+    EXPECT_EQ(timeline.place(1100 * ms, 10 * ms).startNs, 1100 * ms);
+    // Announced once, used once.
+    timeline.woke(1110 * ms);
+    EXPECT_EQ(timeline.place(1150 * ms, 10 * ms).startNs, 1150 * ms);
+}
+
 TEST(SquareWave, IsFullScaleAtTheGivenPitch) {
     const auto samples = squareWave(750, 100, 48'000);
     ASSERT_EQ(samples.size(), 4800u);
