@@ -13,7 +13,7 @@
 // Needs PULSE_SERVER (or a desktop session) whose default sink has a monitor.
 #include <pulse/error.h>
 #include <pulse/simple.h>
-#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -24,7 +24,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -112,11 +117,29 @@ std::int64_t runWindow(SoundOutput& output, const std::string& text,
     return runNs;
 }
 
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+// CPU time [s] of this process's threads, leaving out the recording: its own thread and
+// libpulse's "threaded-ml" threads, which only the recorder's simple API starts here.
+double sendingCpuSeconds() {
+    double total = 0;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream commFile(task.path() / "comm");
+        std::string comm;
+        std::getline(commFile, comm);
+        if (comm == "threaded-ml" || comm == "monitor-rec") continue;
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+        // Fields after the command name, which is in parentheses and may hold blanks.
+        std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        long long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i) {
+            if (i == 14) utime = std::stoll(field);
+            if (i == 15) stime = std::stoll(field);
+        }
+        total += double(utime + stime) / double(ticks);
+    }
+    return total;
 }
 
 std::string defaultText() {
@@ -209,17 +232,16 @@ int main(int argc, char** argv) {
     }
     if (!recorder->settle()) std::fprintf(stderr, "warning: the recording does not keep pace\n");
 
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const double cpuBefore = sendingCpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
     const std::int64_t runNs = driver == "harness"
                                    ? audio::KeyingHarness(*output, text, settings).run()
                                    : runWindow(*output, text, settings);
     const double wallS =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-    const double cpuS = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    const double sendCpuS = sendingCpuSeconds() - cpuBefore;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto samples = recorder->stop();
-    const double sendCpuS = cpuS - recorder->cpuSeconds();
     if (!savePath.empty()) {
         if (FILE* file = std::fopen(savePath.c_str(), "wb")) {
             std::fwrite(samples.data(), sizeof(float), samples.size(), file);
@@ -253,6 +275,18 @@ int main(int argc, char** argv) {
     printRow("char gaps", report.charGaps);
     printRow("word gaps", report.wordGaps);
     std::printf("last tone start vs nominal (drift): %+.3f ms\n", report.lastToneDriftMs);
+    // Where the targets are missed, so that a fault can be found in the recording (--save).
+    int shown = 0;
+    for (const auto& tone : report.paired) {
+        const bool gapOff = !std::isnan(tone.gapMs) && std::abs(tone.gapMs) > 2.0;
+        if (std::abs(tone.toneMs) <= 1.0 && !gapOff) continue;
+        if (shown++ == 10) {
+            std::printf("  ... more\n");
+            break;
+        }
+        std::printf("  off: tone %d at %.3f s: length %+.3f ms, gap before %+.3f ms\n",
+                    tone.index, tone.nominalS, tone.toneMs, tone.gapMs);
+    }
     if (!tones.empty() && !nominal.empty() && recorder->startNs() > 0) {
         const double firstNs = double(recorder->startNs()) + tones.front().startS * 1e9;
         const double nominalNs = double(runNs) + nominal.front().span.startS * 1e9;

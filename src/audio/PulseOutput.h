@@ -32,8 +32,8 @@ public:
         std::string server;                        ///< as PULSE_SERVER; empty: the default
         bool usePcSpeaker = true;                  ///< beep on a writable SND_TONE device if any
         std::int64_t snapNs = 2'000'000;           ///< see Timeline
-        std::int64_t forgiveNs = 10'000'000;       ///< see Timeline
-        std::int64_t latencyNs = 40'000'000;       ///< from a segment's place to its sample
+        std::int64_t forgiveNs = 25'000'000;       ///< see Timeline
+        std::int64_t latencyNs = 50'000'000;       ///< from a segment's place to its sample
                                                    ///< being taken by the server
         std::int64_t aheadNs = 160'000'000;        ///< silence queued beyond the caller's now
         std::int32_t firstSampleRate = 3000;       ///< [samples/s] of a stream opened for a

@@ -195,10 +195,14 @@ RhythmReport compareRhythm(std::span<const ToneSpan> detected,
         tones.push_back(1000 * ((got.endS - got.startS) - (want.endS - want.startS)));
         if (first < 0) first = int(j);
         last = int(j);
-        if (j == 0 || pairs[j - 1] < 0) continue;
-        const double gotGap = got.startS - detected[std::size_t(pairs[j - 1])].endS;
-        const double wantGap = want.startS - nominal[j - 1].span.endS;
-        gaps[int(nominal[j].gapBefore)].push_back(1000 * (gotGap - wantGap));
+        PairedTone entry{int(j), want.startS, tones.back(), std::nan(""), nominal[j].gapBefore};
+        if (j > 0 && pairs[j - 1] >= 0) {
+            const double gotGap = got.startS - detected[std::size_t(pairs[j - 1])].endS;
+            const double wantGap = want.startS - nominal[j - 1].span.endS;
+            entry.gapMs = 1000 * (gotGap - wantGap);
+            gaps[int(nominal[j].gapBefore)].push_back(entry.gapMs);
+        }
+        report.paired.push_back(entry);
     }
     report.matched = int(tones.size());
     report.spurious = report.detected - report.matched;

@@ -51,6 +51,15 @@ struct ErrorStats {
 };
 ErrorStats errorStats(std::span<const double> errorsMs);
 
+/// One paired tone's errors [ms]; gapMs is NaN where the tone before it was not paired.
+struct PairedTone {
+    int index = 0;         ///< in the nominal timeline
+    double nominalS = 0;   ///< nominal start after Run [s]
+    double toneMs = 0;
+    double gapMs = 0;
+    GapKind gapBefore = GapKind::None;
+};
+
 struct RhythmReport {
     int expected = 0;
     int detected = 0;
@@ -60,6 +69,7 @@ struct RhythmReport {
     ErrorStats tones, elementGaps, charGaps, wordGaps;
     double lastToneDriftMs = 0;  ///< last matched tone's start against the first, less nominal
     double firstMatchS = 0;      ///< detected start of the first matched tone [s]
+    std::vector<PairedTone> paired;
 };
 
 /// Pairs detected tones with nominal ones by time, not by index: after the best common offset

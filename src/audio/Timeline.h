@@ -17,7 +17,8 @@ struct Placement {
 /// and right at the end when that time is within snapNs (mere processing). How late the caller
 /// woke is not its doing and is left out, up to forgiveNs. A step timer that the caller
 /// announces puts the next segment where the timer was due, however late its tick came (up
-/// to forgiveNs). Not thread-safe.
+/// to forgiveNs); once the caller announces its timers, every other pause up to forgiveNs is
+/// taken for work, not meant, and joined. Not thread-safe.
 class Timeline {
 public:
     Timeline(std::int64_t snapNs, std::int64_t forgiveNs)
@@ -39,11 +40,14 @@ public:
     std::int64_t endNs() const { return m_endNs; }
 
 private:
+    std::int64_t joinNs() const;
+
     std::int64_t m_snapNs;
     std::int64_t m_forgiveNs;
     std::int64_t m_lateNs = 0;  // how late the caller woke from the last segment
     std::int64_t m_endNs = std::numeric_limits<std::int64_t>::min();
     std::int64_t m_dueNs = std::numeric_limits<std::int64_t>::min();  // announced tick; min: none
+    bool m_announces = false;  // the caller has announced a step timer
 };
 
 }  // namespace audio

@@ -125,6 +125,11 @@ TEST(Timeline, PutsTheStepAfterAnAnnouncedTimerWhereItsTickWasDue) {
     // Announced once, used once.
     timeline.woke(1110 * ms);
     EXPECT_EQ(timeline.place(1150 * ms, 10 * ms).startNs, 1150 * ms);
+    // From the first announcement on, a pause within the forgiveness is work, not meant.
+    timeline.woke(1160 * ms);
+    EXPECT_EQ(timeline.place(1164 * ms, 10 * ms).startNs, 1160 * ms);
+    timeline.woke(1170 * ms);
+    EXPECT_EQ(timeline.place(1176 * ms, 10 * ms).startNs, 1176 * ms);
 }
 
 TEST(SquareWave, IsFullScaleAtTheGivenPitch) {
