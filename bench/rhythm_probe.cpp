@@ -297,9 +297,12 @@ int main(int argc, char** argv) {
                 wallS, sendCpuS, 100 * sendCpuS / wallS);
     if (ring) {
         const auto stats = ring->stats();
-        std::printf("streams opened %lld, underruns %lld, tones dropped %lld, written late %lld\n",
-                    (long long)stats.streamsOpened, (long long)stats.underruns,
-                    (long long)stats.segmentsDropped, (long long)stats.segmentsLate);
+        std::printf(
+            "streams opened %lld, underruns %lld, tones dropped %lld, written late %lld, "
+            "clock corrections %lld\n",
+            (long long)stats.streamsOpened, (long long)stats.underruns,
+            (long long)stats.segmentsDropped, (long long)stats.segmentsLate,
+            (long long)stats.clockCorrections);
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <limits>
 
+#include "ClockDrift.h"
 #include "PcSpeaker.h"
 #include "PcmImage.h"
 #include "SquareWave.h"
@@ -18,6 +19,7 @@ namespace audio {
 
 namespace {
 
+constexpr std::int64_t kTimingPeriodNs = 200'000'000;
 constexpr std::uint8_t kSilence =
     127;  // the images' own centre value, so tones join without a step
 
@@ -48,7 +50,7 @@ public:
         param.sched_priority = 5;
         pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
         while (!m_owner.m_stop.load()) {
-            const std::int64_t timeoutNs = service(nowNs());
+            const std::int64_t timeoutNs = service(m_owner.clockNs());
             const int timeoutUs =
                 timeoutNs < 0 ? -1 : int(std::min<std::int64_t>(timeoutNs / 1000 + 1, 1'000'000));
             if (pa_mainloop_prepare(m_owner.m_loop, timeoutUs) < 0) break;
@@ -69,6 +71,8 @@ private:
         std::int64_t written = 0;  // samples queued so far (silence ahead included)
         bool ready = false;
         bool failed = false;
+        ClockDrift drift{16, 3'000'000};  // readings about kTimingPeriodNs apart
+        std::int64_t nextTimingNs = 0;
     };
 
     // One pass of the loop; returns how long it may sleep [ns], -1 for until woken.
@@ -103,6 +107,15 @@ private:
             if (m_stream && m_stream->ready) {
                 for (; fresh < m_segments.size(); ++fresh) overwrite(m_segments[fresh], now);
                 extend(now);
+                if (now >= m_stream->nextTimingNs) {
+                    // Uneven steps, so that the readings do not keep catching the server's
+                    // block cycle at one phase.
+                    m_stream->nextTimingNs =
+                        now + kTimingPeriodNs + (m_readings++ * 7919 % 100) * 1'000'000;
+                    pa_operation* op =
+                        pa_stream_update_timing_info(m_stream->handle, &Worker::onTiming, this);
+                    if (op) pa_operation_unref(op);
+                }
             }
         }
         // Segments that no stream can play any more pass in silence.
@@ -242,7 +255,9 @@ private:
     void retire(std::int64_t now) {
         if (!m_stream) return;
         if (m_stream->ready) {
+            // It runs dry on purpose once it has played out; that is no underrun of ours.
             pa_stream_set_state_callback(m_stream->handle, nullptr, nullptr);
+            pa_stream_set_underflow_callback(m_stream->handle, nullptr, nullptr);
             m_retiring.emplace_back(m_stream->handle, now + m_options.latencyNs +
                                                           m_options.aheadNs + 200'000'000);
             m_stream->handle = nullptr;
@@ -287,7 +302,7 @@ private:
             case PA_STREAM_READY: {
                 // Sample 0 is taken about now and stands for latencyNs ago, so everything
                 // placed since the stream was asked for still finds its place.
-                const std::int64_t now = nowNs();
+                const std::int64_t now = worker->m_owner.clockNs();
                 stream->baseNs = now - worker->m_options.latencyNs;
                 stream->written = 0;
                 stream->ready = true;
@@ -306,6 +321,31 @@ private:
         }
     }
 
+    // The server's clock (a sound card's crystal) and the steady clock part slowly. Once they
+    // have parted by a few milliseconds, the timeline's clock is moved towards the server's:
+    // no sample moves, only the caller's pace follows the server, so the queue neither runs
+    // dry nor grows over a long text.
+    static void onTiming(pa_stream* handle, int success, void* self) {
+        auto* worker = static_cast<Worker*>(self);
+        Stream* stream = worker->m_stream.get();
+        if (!success || !stream || stream->handle != handle || !stream->ready) return;
+        const pa_timing_info* info = pa_stream_get_timing_info(handle);
+        if (!info || info->read_index_corrupt) return;
+        const std::int64_t now =
+            worker->m_owner.clockNs() - std::int64_t(info->transport_usec) * 1000;
+        const std::int64_t readNs =
+            stream->baseNs + durationNs(info->read_index, stream->sampleRate);
+        const std::int64_t offset = now - worker->m_options.latencyNs - readNs;
+        const std::int64_t driftNs = stream->drift.reading(offset);
+        if (driftNs != 0) {
+            // A millisecond at a time, so that the caller's pace changes smoothly.
+            worker->m_owner.m_skewNs.fetch_sub(
+                std::clamp<std::int64_t>(driftNs, -1'000'000, 1'000'000));
+            stream->drift.corrected();
+            worker->m_owner.m_corrections.fetch_add(1);
+        }
+    }
+
     static void onUnderflow(pa_stream*, void* self) {
         static_cast<Worker*>(self)->m_owner.m_underruns.fetch_add(1);
     }
@@ -313,6 +353,7 @@ private:
     PulseOutput& m_owner;
     const Options& m_options;
     std::int32_t m_rate;  // of the last segment: the rate a stream is opened at
+    std::int64_t m_readings = 0;  // timing readings asked for
     pa_context* m_context = nullptr;
     bool m_contextFailed = false;
     std::int64_t m_nextConnectNs = 0;
@@ -358,9 +399,10 @@ void PulseOutput::beep(std::int32_t frequencyHz, std::int32_t durationMs) {
         return;
     }
     // The speaker sounds the moment it is told, so its place on the timeline is kept by the
-    // clock alone.
-    const Placement place = m_timeline.place(nowNs(), std::int64_t(durationMs) * 1'000'000);
-    sleepUntilNs(place.startNs);
+    // clock alone, and a late caller cannot be made up for by starting it in the past.
+    const std::int64_t now = clockNs();
+    const Placement place = m_timeline.place(now, std::int64_t(durationMs) * 1'000'000, now);
+    sleepUntilNs(place.startNs - m_skewNs.load());
     m_speaker->tone(frequencyHz);
     sleepUntil(place.endNs);
     m_speaker->tone(0);
@@ -368,7 +410,7 @@ void PulseOutput::beep(std::int32_t frequencyHz, std::int32_t durationMs) {
 
 void PulseOutput::wait(std::int32_t durationMs) {
     if (durationMs <= 0) return;
-    const Placement place = m_timeline.place(nowNs(), std::int64_t(durationMs) * 1'000'000);
+    const Placement place = m_timeline.place(clockNs(), std::int64_t(durationMs) * 1'000'000);
     {
         std::lock_guard lock(m_mutex);
         m_lastEndNs = place.endNs;
@@ -378,12 +420,12 @@ void PulseOutput::wait(std::int32_t durationMs) {
 }
 
 void PulseOutput::stepTimerStarted(std::int32_t intervalMs) {
-    m_timeline.timerStarted(nowNs(), std::int64_t(intervalMs) * 1'000'000);
+    m_timeline.timerStarted(clockNs(), std::int64_t(intervalMs) * 1'000'000);
 }
 
 void PulseOutput::schedule(std::int64_t length, std::int32_t sampleRate,
                            std::vector<std::uint8_t> samples) {
-    const Placement place = m_timeline.place(nowNs(), length);
+    const Placement place = m_timeline.place(clockNs(), length);
     {
         std::lock_guard lock(m_mutex);
         m_incoming.push_back({place.startNs, sampleRate, std::move(samples)});
@@ -394,8 +436,12 @@ void PulseOutput::schedule(std::int64_t length, std::int32_t sampleRate,
 }
 
 void PulseOutput::sleepUntil(std::int64_t ns) {
-    sleepUntilNs(ns);
-    m_timeline.woke(nowNs());
+    sleepUntilNs(ns - m_skewNs.load());
+    m_timeline.woke(clockNs());
+}
+
+std::int64_t PulseOutput::clockNs() const {
+    return nowNs() + m_skewNs.load();
 }
 
 std::string PulseOutput::beepDevice() const {
@@ -404,7 +450,7 @@ std::string PulseOutput::beepDevice() const {
 
 PulseOutput::Stats PulseOutput::stats() const {
     return {m_streamsOpened.load(), m_underruns.load(), m_dropped.load(), m_late.load(),
-            m_connected.load()};
+            m_corrections.load(), m_connected.load()};
 }
 
 }  // namespace audio

@@ -18,7 +18,8 @@ namespace audio {
 class PcSpeaker;
 
 /// The sound output on the desktop's sound server (PulseAudio or PipeWire's PulseAudio
-/// service). Tones, beeps and waits are placed on one timeline kept on the steady clock. A
+/// service). Tones, beeps and waits are placed on one timeline, on the steady clock kept in
+/// step with the server's (a sound card's own crystal parts from it by a few in 10^5). A
 /// thread of its own keeps one 8-bit stream open while a playback runs, in which sample i
 /// always stands for one fixed moment of that timeline: it keeps silence queued well ahead of
 /// what is heard and writes each tone over that silence at the tone's own position. A late
@@ -48,6 +49,7 @@ public:
         std::int64_t underruns = 0;
         std::int64_t segmentsDropped = 0;  ///< tones that found no stream to play on
         std::int64_t segmentsLate = 0;     ///< tones written after their start was due
+        std::int64_t clockCorrections = 0; ///< timeline moved onto the server's clock
         bool connected = false;
     };
 
@@ -78,6 +80,8 @@ private:
     };
     class Worker;
 
+    /// The timeline's clock [ns]: the steady clock, moved onto the server's by m_skewNs.
+    std::int64_t clockNs() const;
     void schedule(std::int64_t durationNs, std::int32_t sampleRate,
                   std::vector<std::uint8_t> samples);
     void sleepUntil(std::int64_t ns);
@@ -94,6 +98,8 @@ private:
     std::atomic<std::int64_t> m_underruns{0};
     std::atomic<std::int64_t> m_dropped{0};
     std::atomic<std::int64_t> m_late{0};
+    std::atomic<std::int64_t> m_corrections{0};
+    std::atomic<std::int64_t> m_skewNs{0};  // timeline clock less the steady clock
     std::atomic<bool> m_connected{false};
 
     pa_mainloop* m_loop = nullptr;

@@ -8,7 +8,8 @@ namespace {
 constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
 }
 
-Placement Timeline::place(std::int64_t issuedNs, std::int64_t durationNs) {
+Placement Timeline::place(std::int64_t issuedNs, std::int64_t durationNs,
+                          std::int64_t notBeforeNs) {
     const std::int64_t meant = issuedNs - m_lateNs;
     const bool follows = m_endNs != kNone && meant - m_endNs <= joinNs();
     std::int64_t start = follows ? m_endNs : meant;
@@ -19,6 +20,7 @@ Placement Timeline::place(std::int64_t issuedNs, std::int64_t durationNs) {
         if (meant - tick <= m_forgiveNs) start = tick;
         m_dueNs = kNone;
     }
+    start = std::max(start, notBeforeNs);
     m_endNs = start + std::max<std::int64_t>(durationNs, 0);
     m_lateNs = 0;
     return {start, m_endNs};

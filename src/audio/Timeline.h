@@ -24,8 +24,10 @@ public:
     Timeline(std::int64_t snapNs, std::int64_t forgiveNs)
         : m_snapNs(snapNs), m_forgiveNs(forgiveNs) {}
 
-    /// Places a segment of durationNs (>= 0) issued at issuedNs and makes it the last one.
-    Placement place(std::int64_t issuedNs, std::int64_t durationNs);
+    /// Places a segment of durationNs (>= 0) issued at issuedNs and makes it the last one;
+    /// it starts no earlier than notBeforeNs (for a device that sounds the moment it is told).
+    Placement place(std::int64_t issuedNs, std::int64_t durationNs,
+                    std::int64_t notBeforeNs = std::numeric_limits<std::int64_t>::min());
 
     /// The caller was back at wokeNs from waiting for the end of the last segment.
     void woke(std::int64_t wokeNs);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ClockDrift.h"
 #include "EspeakSpeech.h"
 #include "PcSpeaker.h"
 #include "PcmImage.h"
@@ -95,6 +96,12 @@ TEST(Timeline, LeavesOutHowLateTheCallerWoke_UpToTheForgiveness) {
     EXPECT_EQ(timeline.place(200'100'000, 10'000'000).startNs, 195'100'000);
     // Lateness counts once: a segment issued without waiting in between gets none of it.
     EXPECT_EQ(timeline.place(220'000'000, 0).startNs, 220'000'000);
+    // A device that sounds at once cannot start in the past: it starts late, at full length.
+    timeline.place(230'000'000, 10'000'000);
+    timeline.woke(243'000'000);
+    const Placement p = timeline.place(243'100'000, 50'000'000, 243'100'000);
+    EXPECT_EQ(p.startNs, 243'100'000);
+    EXPECT_EQ(p.endNs, 293'100'000);
 }
 
 TEST(Timeline, PutsTheStepAfterAnAnnouncedTimerWhereItsTickWasDue) {
@@ -130,6 +137,27 @@ TEST(Timeline, PutsTheStepAfterAnAnnouncedTimerWhereItsTickWasDue) {
     EXPECT_EQ(timeline.place(1164 * ms, 10 * ms).startNs, 1160 * ms);
     timeline.woke(1170 * ms);
     EXPECT_EQ(timeline.place(1176 * ms, 10 * ms).startNs, 1176 * ms);
+}
+
+TEST(ClockDrift, IgnoresBlockJitter_AndReportsASteadyDriftOnceItExceedsTheThreshold) {
+    constexpr std::int64_t ms = 1'000'000;
+    ClockDrift drift(4, ms + ms / 2);
+    // Readings jump back by up to a 6 ms block; a stray low one is no drift either.
+    const std::int64_t jitter[] = {0, -3 * ms, -6 * ms, -1 * ms, -4 * ms, -12 * ms, -2 * ms, 0};
+    for (int round = 0; round < 3; ++round)
+        for (std::int64_t j : jitter) EXPECT_EQ(drift.reading(-5 * ms + j), 0) << j;
+    // The server reads 0.5 ms further ahead per reading: reported once 1.5 ms is exceeded.
+    std::int64_t reported = 0;
+    int readings = 0;
+    for (std::int64_t shift = 0; reported == 0 && readings < 20; ++readings) {
+        shift -= ms / 2;
+        reported = drift.reading(-5 * ms + shift + jitter[readings % 8]);
+    }
+    EXPECT_LT(reported, -ms - ms / 2);
+    EXPECT_GE(reported, -4 * ms) << "late by more than the window's lag";
+    drift.corrected();
+    // Moved by what was reported, the readings are back at the reference.
+    for (std::int64_t j : jitter) EXPECT_EQ(drift.reading(-5 * ms + j), 0);
 }
 
 TEST(SquareWave, IsFullScaleAtTheGivenPitch) {
