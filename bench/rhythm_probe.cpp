@@ -1,32 +1,49 @@
-// Sends a text through a sound output while recording the sound server's monitor, and prints
-// how far the heard rhythm is from the nominal timeline of the character sender.
+// Sends a text while recording the sound server's monitor, and prints how far the heard
+// rhythm is from the nominal timeline of the character sender.
 //
-//   rhythm_probe [--output ring|naive] [--device card|speaker] [--wpm 12] [--spacing 12]
-//                [--rate 3000] [--tone 750] [--amplitude 7] [--text "..."] [--save file.f32]
-//                [--buffer-ms 30]
-//                [--buffer-ms 30]
+//   rhythm_probe [--driver window|harness] [--output ring|naive] [--device card|speaker]
+//                [--wpm 12] [--spacing 12] [--rate 3000] [--tone 750] [--amplitude 7]
+//                [--text "..."] [--save file.f32] [--latency-ms 40] [--no-timer-hint]
 //
+// --driver window (the default) runs the program's main window on the offscreen platform: the
+// text goes into the practice text, the fields are set, Run is pressed, and the event loop runs
+// until the playback has ended, step timers and all. --driver harness keys the same calls
+// without the window. --no-timer-hint keeps the harness from announcing its step timer.
 // --save writes the recording as raw 32-bit float mono samples at 48000/s.
 // Needs PULSE_SERVER (or a desktop session) whose default sink has a monitor.
 #include <pulse/error.h>
 #include <pulse/simple.h>
-#include <sys/resource.h>
+#include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "EspeakSpeech.h"
 #include "KeyingHarness.h"
 #include "MonitorRecorder.h"
 #include "PcmImage.h"
 #include "PulseOutput.h"
 #include "RhythmAnalysis.h"
 #include "SquareWave.h"
+#include "TForm1.h"
+#include "TextArea.h"
+#include "Timer.h"
 
 namespace {
 
@@ -61,11 +78,68 @@ private:
     }
 };
 
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+// Fills in the main window as a user would, presses Run and returns when the playback has
+// ended and the displays are restored; returns the steady-clock time of Run [ns].
+std::int64_t runWindow(SoundOutput& output, const std::string& text,
+                       const audio::KeyingHarness::Settings& settings) {
+    audio::EspeakSpeech speech;  // the voice boxes stay unticked
+    ui::TForm1 form(output, speech);
+    form.show();
+    auto field = [&](const char* name, int value) {
+        auto* edit = form.findChild<QLineEdit*>(name);
+        edit->setText(QString::number(value));
+    };
+    field("Edit1", settings.toneHz);
+    field("Edit2", settings.wpm);
+    field("Edit3", settings.spacingWpm);
+    field("Edit8", settings.sampleRate);
+    form.findChild<QSlider*>("TrackBar1")->setValue(127 - settings.amplitude);
+    if (settings.device == engine::OutputDevice::PcSpeaker)
+        form.findChild<QRadioButton*>("RadioButton2")->click();
+    form.findChild<toolkit::TextArea*>("Memo1")->assign(QString::fromLatin1(text.c_str()));
+    QCoreApplication::processEvents();
+
+    auto* timer1 = form.findChild<toolkit::Timer*>("Timer1");
+    auto* timer2 = form.findChild<toolkit::Timer*>("Timer2");
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!form.senderState().Running && !timer1->isEnabled() && !timer2->isEnabled())
+            loop.quit();
+    });
+    poll.start(50);
+    const auto runNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    // The click runs Button1Click, and with it the first step, before it returns.
+    QTimer::singleShot(0, [&] { form.findChild<QPushButton*>("Button1")->click(); });
+    loop.exec();
+    return runNs;
+}
+
+// CPU time [s] of this process's threads, leaving out the recording: its own thread and
+// libpulse's "threaded-ml" threads, which only the recorder's simple API starts here.
+double sendingCpuSeconds() {
+    double total = 0;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream commFile(task.path() / "comm");
+        std::string comm;
+        std::getline(commFile, comm);
+        if (comm == "threaded-ml" || comm == "monitor-rec") continue;
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+        // Fields after the command name, which is in parentheses and may hold blanks.
+        std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        long long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i) {
+            if (i == 14) utime = std::stoll(field);
+            if (i == 15) stime = std::stoll(field);
+        }
+        total += double(utime + stime) / double(ticks);
+    }
+    return total;
 }
 
 std::string defaultText() {
@@ -82,17 +156,32 @@ void printRow(const char* name, const audio::ErrorStats& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The window need not be seen to be measured.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     audio::KeyingHarness::Settings settings;
     std::string outputName = "ring";
+    std::string driver = "window";
     std::string text = defaultText();
     std::string savePath;
     audio::PulseOutput::Options options;
     options.usePcSpeaker = false;  // the speaker stand-in is what can be recorded
     bool spacingGiven = false;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string key = argv[i], value = argv[i + 1];
-        if (key == "--output")
+    for (int i = 1; i < argc; i += 2) {
+        const std::string key = argv[i];
+        if (key == "--no-timer-hint") {
+            settings.announceTimer = false;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s needs a value\n", key.c_str());
+            return 2;
+        }
+        const std::string value = argv[i + 1];
+        if (key == "--driver")
+            driver = value;
+        else if (key == "--output")
             outputName = value;
         else if (key == "--device")
             settings.device = value == "speaker" ? engine::OutputDevice::PcSpeaker
@@ -111,8 +200,8 @@ int main(int argc, char** argv) {
             text = value;
         else if (key == "--save")
             savePath = value;
-        else if (key == "--buffer-ms")
-            options.bufferNs = std::stoll(value) * 1'000'000;
+        else if (key == "--latency-ms")
+            options.latencyNs = std::stoll(value) * 1'000'000;
         else {
             std::fprintf(stderr, "unknown option %s\n", key.c_str());
             return 2;
@@ -143,15 +232,16 @@ int main(int argc, char** argv) {
     }
     if (!recorder->settle()) std::fprintf(stderr, "warning: the recording does not keep pace\n");
 
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const double cpuBefore = sendingCpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
-    const std::int64_t runNs = audio::KeyingHarness(*output, text, settings).run();
+    const std::int64_t runNs = driver == "harness"
+                                   ? audio::KeyingHarness(*output, text, settings).run()
+                                   : runWindow(*output, text, settings);
     const double wallS =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-    const double cpuS = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    const double sendCpuS = sendingCpuSeconds() - cpuBefore;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto samples = recorder->stop();
-    const double sendCpuS = cpuS - recorder->cpuSeconds();
     if (!savePath.empty()) {
         if (FILE* file = std::fopen(savePath.c_str(), "wb")) {
             std::fwrite(samples.data(), sizeof(float), samples.size(), file);
@@ -167,11 +257,14 @@ int main(int argc, char** argv) {
     const auto report = audio::compareRhythm(tones, nominal);
 
     std::printf(
-        "output %s, %s, %d wpm (spacing %d), tone %d Hz, %d samples/s, %zu characters\n",
-        outputName.c_str(),
+        "%s, output %s, %s, %d wpm (spacing %d), tone %d Hz, %d samples/s, %zu characters\n",
+        driver == "harness" ? "keying harness" : "main window", outputName.c_str(),
         settings.device == engine::OutputDevice::SoundCard ? "sound card" : "speaker stand-in",
         settings.wpm, settings.spacingWpm, settings.toneHz, settings.sampleRate, text.size());
-    std::printf("tones detected %d of %d; decoded %s\n", report.detected, report.expected,
+    std::printf("tones expected %d, detected %d, paired %d, spurious %d, missing %d\n",
+                report.expected, report.detected, report.matched, report.spurious,
+                report.missing);
+    std::printf("recording decoded %s\n",
                 audio::decodeRhythm(tones, timing.DotMs / 1000.0, timing.CharGapMs / 1000.0) == text
                     ? "back to the text"
                     : "to something else");
@@ -182,6 +275,18 @@ int main(int argc, char** argv) {
     printRow("char gaps", report.charGaps);
     printRow("word gaps", report.wordGaps);
     std::printf("last tone start vs nominal (drift): %+.3f ms\n", report.lastToneDriftMs);
+    // Where the targets are missed, so that a fault can be found in the recording (--save).
+    int shown = 0;
+    for (const auto& tone : report.paired) {
+        const bool gapOff = !std::isnan(tone.gapMs) && std::abs(tone.gapMs) > 2.0;
+        if (std::abs(tone.toneMs) <= 1.0 && !gapOff) continue;
+        if (shown++ == 10) {
+            std::printf("  ... more\n");
+            break;
+        }
+        std::printf("  off: tone %d at %.3f s: length %+.3f ms, gap before %+.3f ms\n",
+                    tone.index, tone.nominalS, tone.toneMs, tone.gapMs);
+    }
     if (!tones.empty() && !nominal.empty() && recorder->startNs() > 0) {
         const double firstNs = double(recorder->startNs()) + tones.front().startS * 1e9;
         const double nominalNs = double(runNs) + nominal.front().span.startS * 1e9;
@@ -192,9 +297,12 @@ int main(int argc, char** argv) {
                 wallS, sendCpuS, 100 * sendCpuS / wallS);
     if (ring) {
         const auto stats = ring->stats();
-        std::printf("streams opened %lld, underruns %lld, tones dropped %lld\n",
-                    (long long)stats.streamsOpened, (long long)stats.underruns,
-                    (long long)stats.segmentsDropped);
+        std::printf(
+            "streams opened %lld, underruns %lld, tones dropped %lld, written late %lld, "
+            "clock corrections %lld\n",
+            (long long)stats.streamsOpened, (long long)stats.underruns,
+            (long long)stats.segmentsDropped, (long long)stats.segmentsLate,
+            (long long)stats.clockCorrections);
     }
     return 0;
 }

@@ -46,7 +46,9 @@ void KeyingHarness::sendChar() {
     const auto c = inside ? static_cast<std::uint8_t>(m_text[std::size_t(position - 1)]) : 0;
     const engine::MorseCode code = engine::MorseTable::Lookup(c);
     auto armTimer1 = [this] {
-        if (!m_timer1.isActive()) m_timer1.start();
+        if (m_timer1.isActive()) return;
+        m_timer1.start();
+        if (m_settings.announceTimer) m_output.stepTimerStarted(m_timer1.interval());
     };
     switch (code.kind) {
         case engine::MorseKind::WordSpace:

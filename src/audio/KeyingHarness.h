@@ -24,6 +24,7 @@ public:
         std::int32_t spacingWpm = 12;
         std::int32_t sampleRate = 3000;  ///< [samples/s] of the tones
         std::uint8_t amplitude = 7;
+        bool announceTimer = true;  ///< tell the output when the step timer starts
     };
 
     KeyingHarness(SoundOutput& output, std::string text, Settings settings);

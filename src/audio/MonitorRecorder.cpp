@@ -2,6 +2,7 @@
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -70,6 +71,8 @@ std::vector<float> MonitorRecorder::stop() {
 }
 
 void MonitorRecorder::run() {
+    // Named, so that a measurement of the program's CPU can leave the recording out.
+    pthread_setname_np(pthread_self(), "monitor-rec");
     std::vector<float> block(std::size_t(m_sampleRate / 200));
     while (!m_stop.load()) {
         int error = 0;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <limits>
 
+#include "ClockDrift.h"
 #include "PcSpeaker.h"
 #include "PcmImage.h"
 #include "SquareWave.h"
@@ -18,9 +19,9 @@ namespace audio {
 
 namespace {
 
+constexpr std::int64_t kTimingPeriodNs = 200'000'000;
 constexpr std::uint8_t kSilence =
     127;  // the images' own centre value, so tones join without a step
-constexpr std::int64_t kWritePeriodNs = 5'000'000;
 
 std::int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -39,16 +40,17 @@ void sleepUntilNs(std::int64_t ns) {
 // segments through m_incoming and wakes the loop.
 class PulseOutput::Worker {
 public:
-    explicit Worker(PulseOutput& owner) : m_owner(owner), m_options(owner.m_options) {}
+    explicit Worker(PulseOutput& owner)
+        : m_owner(owner), m_options(owner.m_options), m_rate(owner.m_options.firstSampleRate) {}
 
     void run() {
         // Like the sound server's own threads, ask for real-time scheduling so that a busy
-        // machine does not starve the stream; without the right to it, carry on as we are.
+        // machine does not hold up a tone's write; without the right to it, carry on as we are.
         sched_param param{};
         param.sched_priority = 5;
         pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
         while (!m_owner.m_stop.load()) {
-            const std::int64_t timeoutNs = service(nowNs());
+            const std::int64_t timeoutNs = service(m_owner.clockNs());
             const int timeoutUs =
                 timeoutNs < 0 ? -1 : int(std::min<std::int64_t>(timeoutNs / 1000 + 1, 1'000'000));
             if (pa_mainloop_prepare(m_owner.m_loop, timeoutUs) < 0) break;
@@ -66,14 +68,17 @@ private:
         pa_stream* handle = nullptr;
         std::int32_t sampleRate = 0;
         std::int64_t baseNs = 0;   // timeline time of stream sample 0
-        std::int64_t written = 0;  // samples written so far
+        std::int64_t written = 0;  // samples queued so far (silence ahead included)
         bool ready = false;
         bool failed = false;
+        ClockDrift drift{16, 3'000'000};  // readings about kTimingPeriodNs apart
+        std::int64_t nextTimingNs = 0;
     };
 
     // One pass of the loop; returns how long it may sleep [ns], -1 for until woken.
     std::int64_t service(std::int64_t now) {
         std::int64_t lastEndNs = 0;
+        std::size_t fresh = m_segments.size();
         {
             std::lock_guard lock(m_owner.m_mutex);
             for (auto& segment : m_owner.m_incoming) m_segments.push_back(std::move(segment));
@@ -89,35 +94,49 @@ private:
         const bool connected = m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
         m_owner.m_connected.store(connected);
 
-        const std::int64_t frontierNs = now - m_options.leadNs;
+        // A wait opens the stream too, so that the first tone of a text finds it ready.
+        const bool active = !m_segments.empty() || now < lastEndNs + m_options.idleCloseNs;
         if (connected) {
-            if (!m_segments.empty()) {
-                const std::int32_t rate = m_segments.front().sampleRate;
-                if (!m_stream || m_stream->sampleRate != rate) {
-                    retire(now);
-                    openStream(rate);
-                }
-            } else if (m_stream && now > lastEndNs + m_options.idleCloseNs) {
+            if (!m_segments.empty()) m_rate = m_segments.front().sampleRate;
+            if (active && (!m_stream || m_stream->sampleRate != m_rate)) {
+                retire(now);
+                openStream(m_rate);
+            } else if (!active) {
                 retire(now);
             }
-            if (m_stream && m_stream->ready) writeUpTo(frontierNs);
+            if (m_stream && m_stream->ready) {
+                for (; fresh < m_segments.size(); ++fresh) overwrite(m_segments[fresh], now);
+                extend(now);
+                if (now >= m_stream->nextTimingNs) {
+                    // Uneven steps, so that the readings do not keep catching the server's
+                    // block cycle at one phase.
+                    m_stream->nextTimingNs =
+                        now + kTimingPeriodNs + (m_readings++ * 7919 % 100) * 1'000'000;
+                    pa_operation* op =
+                        pa_stream_update_timing_info(m_stream->handle, &Worker::onTiming, this);
+                    if (op) pa_operation_unref(op);
+                }
+            }
         }
-        // A fresh stream can still reach back by its buffer; anything older is lost, and its
-        // time passes in silence.
+        // Segments that no stream can play any more pass in silence.
         while (!m_segments.empty() &&
-               segmentEndNs(m_segments.front()) <= frontierNs - m_options.bufferNs) {
+               segmentEndNs(m_segments.front()) <= now - m_options.latencyNs) {
+            if (!m_stream || !m_stream->ready ||
+                m_stream->sampleRate != m_segments.front().sampleRate) {
+                m_owner.m_dropped.fetch_add(1);
+            }
             m_segments.pop_front();
-            m_owner.m_dropped.fetch_add(1);
         }
         retireDue(now);
 
         std::int64_t timeout = -1;
         auto within = [&](std::int64_t ns) { timeout = timeout < 0 ? ns : std::min(timeout, ns); };
-        if (m_stream || !m_segments.empty()) within(kWritePeriodNs);
+        // The queue holds aheadNs beyond now; topping it up a few times per span is plenty.
+        if (m_stream || !m_segments.empty()) within(std::max<std::int64_t>(m_options.aheadNs / 8, 1'000'000));
         if (!m_context) within(std::max<std::int64_t>(m_nextConnectNs - now, 0));
         if (m_stream && m_segments.empty())
             within(std::max<std::int64_t>(lastEndNs + m_options.idleCloseNs - now, 0));
-        if (!m_retiring.empty()) within(kWritePeriodNs * 20);
+        if (!m_retiring.empty()) within(100'000'000);
         return timeout;
     }
 
@@ -130,24 +149,45 @@ private:
         return std::llround(double(ns - stream.baseNs) * stream.sampleRate / 1e9);
     }
 
-    void writeUpTo(std::int64_t frontierNs) {
+    // Puts samples [begin, end) of the stream in place: silence, with every segment of the
+    // stream's rate laid over it.
+    void writeRange(std::int64_t begin, std::int64_t end) {
         Stream& stream = *m_stream;
-        const std::int64_t target = indexAt(stream, frontierNs);
-        if (target <= stream.written) return;
-        const std::int64_t begin = stream.written;
-        m_buffer.assign(std::size_t(target - begin), kSilence);
+        if (end <= begin) return;
+        m_buffer.assign(std::size_t(end - begin), kSilence);
         for (const auto& segment : m_segments) {
             if (segment.sampleRate != stream.sampleRate) continue;
             const std::int64_t first = indexAt(stream, segment.startNs);
             const std::int64_t lo = std::max(first, begin);
-            const std::int64_t hi = std::min(first + std::int64_t(segment.samples.size()), target);
+            const std::int64_t hi = std::min(first + std::int64_t(segment.samples.size()), end);
             if (lo < hi) {
                 std::copy(segment.samples.begin() + (lo - first),
                           segment.samples.begin() + (hi - first), m_buffer.begin() + (lo - begin));
             }
         }
-        pa_stream_write(stream.handle, m_buffer.data(), m_buffer.size(), nullptr, 0,
-                        PA_SEEK_RELATIVE);
+        // Absolute positions: whatever the server did before (an underrun, say), sample i
+        // stays at its moment, and rewriting queued silence replaces it in place.
+        pa_stream_write(stream.handle, m_buffer.data(), m_buffer.size(), nullptr, begin,
+                        PA_SEEK_ABSOLUTE);
+    }
+
+    // A segment that arrives where silence is queued already is written over it, from the
+    // first sample that can still be heard.
+    void overwrite(const Segment& segment, std::int64_t now) {
+        Stream& stream = *m_stream;
+        if (segment.sampleRate != stream.sampleRate) return;
+        const std::int64_t first = indexAt(stream, segment.startNs);
+        const std::int64_t due = indexAt(stream, now - m_options.latencyNs);
+        if (first < due) m_owner.m_late.fetch_add(1);
+        const std::int64_t end = std::min(first + std::int64_t(segment.samples.size()), stream.written);
+        writeRange(std::max(first, due), end);
+    }
+
+    void extend(std::int64_t now) {
+        Stream& stream = *m_stream;
+        const std::int64_t target = indexAt(stream, now + m_options.aheadNs);
+        if (target <= stream.written) return;
+        writeRange(stream.written, target);
         stream.written = target;
         while (!m_segments.empty() && m_segments.front().sampleRate == stream.sampleRate &&
                indexAt(stream, m_segments.front().startNs) +
@@ -197,15 +237,16 @@ private:
         pa_stream_set_underflow_callback(handle, &Worker::onUnderflow, this);
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
-        // Asking the server for half the buffer keeps its own read-ahead well inside what we queue.
-        attr.tlength = std::uint32_t(m_options.bufferNs / 2 * sampleRate / 1'000'000'000);
-        // After an underrun the server waits for data again instead of running on ahead of
-        // everything written later, which would starve every following read.
-        attr.prebuf = std::uint32_t(-1);
+        // The server's own target; we queue far more, so it never asks for data in a hurry.
+        // Its sink latency follows from it and bounds how late a tone's write may come.
+        attr.tlength = std::uint32_t(m_options.latencyNs / 2 * sampleRate / 1'000'000'000);
+        // Never wait for data: the stream runs on like the clock, so positions keep their time.
+        attr.prebuf = 0;
         attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
-        if (pa_stream_connect_playback(handle, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
-                                       nullptr) < 0) {
+        // Started corked, so that sample 0 is taken when we uncork it, with the queue full.
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+        if (pa_stream_connect_playback(handle, nullptr, &attr, flags, nullptr, nullptr) < 0) {
             m_stream->failed = true;
         }
     }
@@ -214,8 +255,11 @@ private:
     void retire(std::int64_t now) {
         if (!m_stream) return;
         if (m_stream->ready) {
+            // It runs dry on purpose once it has played out; that is no underrun of ours.
             pa_stream_set_state_callback(m_stream->handle, nullptr, nullptr);
-            m_retiring.emplace_back(m_stream->handle, now + m_options.bufferNs + 200'000'000);
+            pa_stream_set_underflow_callback(m_stream->handle, nullptr, nullptr);
+            m_retiring.emplace_back(m_stream->handle, now + m_options.latencyNs +
+                                                          m_options.aheadNs + 200'000'000);
             m_stream->handle = nullptr;
         }
         closeStream(m_stream);
@@ -256,14 +300,16 @@ private:
         if (!stream || stream->handle != handle) return;
         switch (pa_stream_get_state(handle)) {
             case PA_STREAM_READY: {
-                // Sample 0 is due now; writing up to the frontier fills the server's buffer,
-                // and everything issued since the stream was asked for still finds its place.
-                const std::int64_t now = nowNs();
-                stream->baseNs = now - worker->m_options.leadNs - worker->m_options.bufferNs;
+                // Sample 0 is taken about now and stands for latencyNs ago, so everything
+                // placed since the stream was asked for still finds its place.
+                const std::int64_t now = worker->m_owner.clockNs();
+                stream->baseNs = now - worker->m_options.latencyNs;
                 stream->written = 0;
                 stream->ready = true;
                 worker->m_owner.m_streamsOpened.fetch_add(1);
-                worker->writeUpTo(now - worker->m_options.leadNs);
+                worker->extend(now);
+                pa_operation* uncork = pa_stream_cork(handle, 0, nullptr, nullptr);
+                if (uncork) pa_operation_unref(uncork);
                 break;
             }
             case PA_STREAM_FAILED:
@@ -275,12 +321,39 @@ private:
         }
     }
 
+    // The server's clock (a sound card's crystal) and the steady clock part slowly. Once they
+    // have parted by a few milliseconds, the timeline's clock is moved towards the server's:
+    // no sample moves, only the caller's pace follows the server, so the queue neither runs
+    // dry nor grows over a long text.
+    static void onTiming(pa_stream* handle, int success, void* self) {
+        auto* worker = static_cast<Worker*>(self);
+        Stream* stream = worker->m_stream.get();
+        if (!success || !stream || stream->handle != handle || !stream->ready) return;
+        const pa_timing_info* info = pa_stream_get_timing_info(handle);
+        if (!info || info->read_index_corrupt) return;
+        const std::int64_t now =
+            worker->m_owner.clockNs() - std::int64_t(info->transport_usec) * 1000;
+        const std::int64_t readNs =
+            stream->baseNs + durationNs(info->read_index, stream->sampleRate);
+        const std::int64_t offset = now - worker->m_options.latencyNs - readNs;
+        const std::int64_t driftNs = stream->drift.reading(offset);
+        if (driftNs != 0) {
+            // A millisecond at a time, so that the caller's pace changes smoothly.
+            worker->m_owner.m_skewNs.fetch_sub(
+                std::clamp<std::int64_t>(driftNs, -1'000'000, 1'000'000));
+            stream->drift.corrected();
+            worker->m_owner.m_corrections.fetch_add(1);
+        }
+    }
+
     static void onUnderflow(pa_stream*, void* self) {
         static_cast<Worker*>(self)->m_owner.m_underruns.fetch_add(1);
     }
 
     PulseOutput& m_owner;
     const Options& m_options;
+    std::int32_t m_rate;  // of the last segment: the rate a stream is opened at
+    std::int64_t m_readings = 0;  // timing readings asked for
     pa_context* m_context = nullptr;
     bool m_contextFailed = false;
     std::int64_t m_nextConnectNs = 0;
@@ -294,8 +367,7 @@ PulseOutput::PulseOutput() : PulseOutput(Options{}) {}
 
 PulseOutput::PulseOutput(Options options)
     : m_options(std::move(options)),
-      // A late wake-up may be taken back only as far as the writer cannot have passed yet.
-      m_timeline(m_options.snapNs, m_options.leadNs - m_options.snapNs - 1'000'000) {
+      m_timeline(m_options.snapNs, m_options.forgiveNs) {
     if (m_options.usePcSpeaker) m_speaker = PcSpeaker::find();
     m_loop = pa_mainloop_new();
     m_worker = std::make_unique<Worker>(*this);
@@ -327,9 +399,10 @@ void PulseOutput::beep(std::int32_t frequencyHz, std::int32_t durationMs) {
         return;
     }
     // The speaker sounds the moment it is told, so its place on the timeline is kept by the
-    // clock alone.
-    const Placement place = m_timeline.place(nowNs(), std::int64_t(durationMs) * 1'000'000);
-    sleepUntilNs(place.startNs);
+    // clock alone, and a late caller cannot be made up for by starting it in the past.
+    const std::int64_t now = clockNs();
+    const Placement place = m_timeline.place(now, std::int64_t(durationMs) * 1'000'000, now);
+    sleepUntilNs(place.startNs - m_skewNs.load());
     m_speaker->tone(frequencyHz);
     sleepUntil(place.endNs);
     m_speaker->tone(0);
@@ -337,17 +410,22 @@ void PulseOutput::beep(std::int32_t frequencyHz, std::int32_t durationMs) {
 
 void PulseOutput::wait(std::int32_t durationMs) {
     if (durationMs <= 0) return;
-    const Placement place = m_timeline.place(nowNs(), std::int64_t(durationMs) * 1'000'000);
+    const Placement place = m_timeline.place(clockNs(), std::int64_t(durationMs) * 1'000'000);
     {
         std::lock_guard lock(m_mutex);
         m_lastEndNs = place.endNs;
     }
+    pa_mainloop_wakeup(m_loop);
     sleepUntil(place.endNs);
+}
+
+void PulseOutput::stepTimerStarted(std::int32_t intervalMs) {
+    m_timeline.timerStarted(clockNs(), std::int64_t(intervalMs) * 1'000'000);
 }
 
 void PulseOutput::schedule(std::int64_t length, std::int32_t sampleRate,
                            std::vector<std::uint8_t> samples) {
-    const Placement place = m_timeline.place(nowNs(), length);
+    const Placement place = m_timeline.place(clockNs(), length);
     {
         std::lock_guard lock(m_mutex);
         m_incoming.push_back({place.startNs, sampleRate, std::move(samples)});
@@ -358,8 +436,12 @@ void PulseOutput::schedule(std::int64_t length, std::int32_t sampleRate,
 }
 
 void PulseOutput::sleepUntil(std::int64_t ns) {
-    sleepUntilNs(ns);
-    m_timeline.woke(nowNs());
+    sleepUntilNs(ns - m_skewNs.load());
+    m_timeline.woke(clockNs());
+}
+
+std::int64_t PulseOutput::clockNs() const {
+    return nowNs() + m_skewNs.load();
 }
 
 std::string PulseOutput::beepDevice() const {
@@ -367,7 +449,8 @@ std::string PulseOutput::beepDevice() const {
 }
 
 PulseOutput::Stats PulseOutput::stats() const {
-    return {m_streamsOpened.load(), m_underruns.load(), m_dropped.load(), m_connected.load()};
+    return {m_streamsOpened.load(), m_underruns.load(), m_dropped.load(), m_late.load(),
+            m_corrections.load(), m_connected.load()};
 }
 
 }  // namespace audio

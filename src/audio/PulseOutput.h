@@ -18,20 +18,27 @@ namespace audio {
 class PcSpeaker;
 
 /// The sound output on the desktop's sound server (PulseAudio or PipeWire's PulseAudio
-/// service). Tones, beeps and waits are placed on one timeline kept on the steady clock; a
-/// thread of its own keeps one 8-bit stream open while segments come in and writes the timeline
-/// into it a fixed time ahead, silence where nothing is placed. The caller blocks until the end
-/// of its segment on that timeline, so the rhythm heard equals the calls' rhythm, delayed by a
-/// constant output latency. Without a server everything is silent but keeps its length; the
-/// connection is retried in the background.
+/// service). Tones, beeps and waits are placed on one timeline, on the steady clock kept in
+/// step with the server's (a sound card's own crystal parts from it by a few in 10^5). A
+/// thread of its own keeps one 8-bit stream open while a playback runs, in which sample i
+/// always stands for one fixed moment of that timeline: it keeps silence queued well ahead of
+/// what is heard and writes each tone over that silence at the tone's own position. A late
+/// write or an underrun can then only lose samples, never move the ones after them. The
+/// caller blocks until the end of its segment on the timeline, so the rhythm heard equals the
+/// calls' rhythm, delayed by a constant latency. Without a server everything is silent but
+/// keeps its length; the connection is retried in the background.
 class PulseOutput : public SoundOutput {
 public:
     struct Options {
         std::string server;                        ///< as PULSE_SERVER; empty: the default
         bool usePcSpeaker = true;                  ///< beep on a writable SND_TONE device if any
         std::int64_t snapNs = 2'000'000;           ///< see Timeline
-        std::int64_t leadNs = 8'000'000;           ///< writing stays this far behind the caller
-        std::int64_t bufferNs = 40'000'000;        ///< kept queued on the server
+        std::int64_t forgiveNs = 25'000'000;       ///< see Timeline
+        std::int64_t latencyNs = 50'000'000;       ///< from a segment's place to its sample
+                                                   ///< being taken by the server
+        std::int64_t aheadNs = 160'000'000;        ///< silence queued beyond the caller's now
+        std::int32_t firstSampleRate = 3000;       ///< [samples/s] of a stream opened for a
+                                                   ///< wait before any tone
         std::int64_t idleCloseNs = 3'000'000'000;  ///< stream closed after this long unused
         std::int64_t reconnectNs = 1'000'000'000;  ///< between connection attempts
     };
@@ -41,6 +48,8 @@ public:
         std::int64_t streamsOpened = 0;
         std::int64_t underruns = 0;
         std::int64_t segmentsDropped = 0;  ///< tones that found no stream to play on
+        std::int64_t segmentsLate = 0;     ///< tones written after their start was due
+        std::int64_t clockCorrections = 0; ///< timeline moved onto the server's clock
         bool connected = false;
     };
 
@@ -53,14 +62,15 @@ public:
     void playImage(std::span<const std::uint8_t> image) override;
     void beep(std::int32_t frequencyHz, std::int32_t durationMs) override;
     void wait(std::int32_t durationMs) override;
+    void stepTimerStarted(std::int32_t intervalMs) override;
 
     /// Path of the PC speaker device that beeps use; empty when they go to the sound server.
     std::string beepDevice() const;
     Stats stats() const;
 
-    /// Sound-server time [ns] between issuing a segment and the server playing it, as set by
-    /// the options (the sink's own latency comes on top).
-    std::int64_t outputLatencyNs() const { return m_options.leadNs + m_options.bufferNs; }
+    /// Time [ns] from a segment's place on the timeline to the server taking its first
+    /// sample (the sink's own latency comes on top).
+    std::int64_t outputLatencyNs() const { return m_options.latencyNs; }
 
 private:
     struct Segment {
@@ -70,6 +80,8 @@ private:
     };
     class Worker;
 
+    /// The timeline's clock [ns]: the steady clock, moved onto the server's by m_skewNs.
+    std::int64_t clockNs() const;
     void schedule(std::int64_t durationNs, std::int32_t sampleRate,
                   std::vector<std::uint8_t> samples);
     void sleepUntil(std::int64_t ns);
@@ -85,6 +97,9 @@ private:
     std::atomic<std::int64_t> m_streamsOpened{0};
     std::atomic<std::int64_t> m_underruns{0};
     std::atomic<std::int64_t> m_dropped{0};
+    std::atomic<std::int64_t> m_late{0};
+    std::atomic<std::int64_t> m_corrections{0};
+    std::atomic<std::int64_t> m_skewNs{0};  // timeline clock less the steady clock
     std::atomic<bool> m_connected{false};
 
     pa_mainloop* m_loop = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -107,29 +108,114 @@ ErrorStats errorStats(std::span<const double> errorsMs) {
     return stats;
 }
 
+namespace {
+
+// Whether detected tone k taken as nominal tone j makes the next few tones line up too.
+bool followsFrom(std::span<const ToneSpan> detected, std::span<const NominalTone> nominal,
+                 std::size_t k, std::size_t j, double toleranceS) {
+    constexpr std::size_t kLook = 4;
+    if (j + kLook > nominal.size() || k + kLook > detected.size()) return false;
+    const double offsetS = detected[k].startS - nominal[j].span.startS;
+    for (std::size_t i = 1; i < kLook; ++i) {
+        const double error = detected[k + i].startS - (nominal[j + i].span.startS + offsetS);
+        if (std::abs(error) > toleranceS) return false;
+    }
+    return true;
+}
+
+// For each nominal tone, the index of the detected tone paired with it, or -1.
+std::vector<int> pairByTime(std::span<const ToneSpan> detected,
+                            std::span<const NominalTone> nominal, double toleranceS,
+                            double offsetS) {
+    std::vector<int> pairs(nominal.size(), -1);
+    std::size_t next = 0;
+    for (std::size_t j = 0; j < nominal.size(); ++j) {
+        const double expected = nominal[j].span.startS + offsetS;
+        while (next < detected.size() && detected[next].startS < expected - toleranceS) ++next;
+        std::size_t best = next;
+        for (std::size_t k = next; k < detected.size() && detected[k].startS <= expected + toleranceS;
+             ++k) {
+            if (std::abs(detected[k].startS - expected) < std::abs(detected[best].startS - expected))
+                best = k;
+        }
+        if (best < detected.size() && std::abs(detected[best].startS - expected) <= toleranceS) {
+            pairs[j] = int(best);
+            offsetS = detected[best].startS - nominal[j].span.startS;
+            next = best + 1;
+        } else if (next < detected.size() && followsFrom(detected, nominal, next, j, toleranceS)) {
+            // The sound moved as a whole (a lost stretch, say): pick it up where it went.
+            pairs[j] = int(next);
+            offsetS = detected[next].startS - nominal[j].span.startS;
+            ++next;
+        }
+    }
+    return pairs;
+}
+
+}  // namespace
+
 RhythmReport compareRhythm(std::span<const ToneSpan> detected,
                            std::span<const NominalTone> nominal) {
     RhythmReport report;
     report.expected = int(nominal.size());
     report.detected = int(detected.size());
-    const std::size_t n = std::min(detected.size(), nominal.size());
-    std::vector<double> tones, gaps[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        const ToneSpan& got = detected[i];
-        const ToneSpan& want = nominal[i].span;
-        tones.push_back(1000 * ((got.endS - got.startS) - (want.endS - want.startS)));
-        if (i == 0) continue;
-        const double gotGap = got.startS - detected[i - 1].endS;
-        const double wantGap = want.startS - nominal[i - 1].span.endS;
-        gaps[int(nominal[i].gapBefore)].push_back(1000 * (gotGap - wantGap));
+    if (detected.empty() || nominal.empty()) {
+        report.missing = report.expected;
+        report.spurious = report.detected;
+        return report;
     }
+    double shortestS = std::numeric_limits<double>::max();
+    for (std::size_t j = 0; j < nominal.size(); ++j) {
+        shortestS = std::min(shortestS, nominal[j].span.endS - nominal[j].span.startS);
+        if (j > 0) shortestS = std::min(shortestS, nominal[j].span.startS - nominal[j - 1].span.endS);
+    }
+    const double toleranceS = std::max(shortestS, 1e-3) / 2;
+
+    // The recording starts at an unknown moment: try the first few tones on either side as the
+    // same tone and keep the offset that pairs the most.
+    std::vector<int> pairs;
+    int bestCount = -1;
+    const std::size_t tries = 4;
+    for (std::size_t k = 0; k < std::min(tries, detected.size()); ++k) {
+        for (std::size_t j = 0; j < std::min(tries, nominal.size()); ++j) {
+            auto candidate = pairByTime(detected, nominal, toleranceS,
+                                        detected[k].startS - nominal[j].span.startS);
+            const int count = int(std::count_if(candidate.begin(), candidate.end(),
+                                                [](int p) { return p >= 0; }));
+            if (count > bestCount) bestCount = count, pairs = std::move(candidate);
+        }
+    }
+
+    std::vector<double> tones, gaps[4];
+    int first = -1, last = -1;
+    for (std::size_t j = 0; j < nominal.size(); ++j) {
+        if (pairs[j] < 0) continue;
+        const ToneSpan& got = detected[std::size_t(pairs[j])];
+        const ToneSpan& want = nominal[j].span;
+        tones.push_back(1000 * ((got.endS - got.startS) - (want.endS - want.startS)));
+        if (first < 0) first = int(j);
+        last = int(j);
+        PairedTone entry{int(j), want.startS, tones.back(), std::nan(""), nominal[j].gapBefore};
+        if (j > 0 && pairs[j - 1] >= 0) {
+            const double gotGap = got.startS - detected[std::size_t(pairs[j - 1])].endS;
+            const double wantGap = want.startS - nominal[j - 1].span.endS;
+            entry.gapMs = 1000 * (gotGap - wantGap);
+            gaps[int(nominal[j].gapBefore)].push_back(entry.gapMs);
+        }
+        report.paired.push_back(entry);
+    }
+    report.matched = int(tones.size());
+    report.spurious = report.detected - report.matched;
+    report.missing = report.expected - report.matched;
     report.tones = errorStats(tones);
     report.elementGaps = errorStats(gaps[int(GapKind::Element)]);
     report.charGaps = errorStats(gaps[int(GapKind::Char)]);
     report.wordGaps = errorStats(gaps[int(GapKind::Word)]);
-    if (n > 0) {
-        report.lastToneDriftMs = 1000 * ((detected[n - 1].startS - detected[0].startS) -
-                                         (nominal[n - 1].span.startS - nominal[0].span.startS));
+    if (first >= 0) {
+        const auto at = [&](int j) { return detected[std::size_t(pairs[std::size_t(j)])].startS; };
+        report.firstMatchS = at(first);
+        report.lastToneDriftMs = 1000 * ((at(last) - at(first)) - (nominal[std::size_t(last)].span.startS -
+                                                                   nominal[std::size_t(first)].span.startS));
     }
     return report;
 }

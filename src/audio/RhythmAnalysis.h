@@ -51,15 +51,33 @@ struct ErrorStats {
 };
 ErrorStats errorStats(std::span<const double> errorsMs);
 
+/// One paired tone's errors [ms]; gapMs is NaN where the tone before it was not paired.
+struct PairedTone {
+    int index = 0;         ///< in the nominal timeline
+    double nominalS = 0;   ///< nominal start after Run [s]
+    double toneMs = 0;
+    double gapMs = 0;
+    GapKind gapBefore = GapKind::None;
+};
+
 struct RhythmReport {
     int expected = 0;
     int detected = 0;
+    int matched = 0;   ///< detected tones paired with a nominal one
+    int spurious = 0;  ///< detected tones that belong to no nominal one
+    int missing = 0;   ///< nominal tones that nothing was detected for
     ErrorStats tones, elementGaps, charGaps, wordGaps;
-    double lastToneDriftMs = 0;  ///< last tone start against the first, less nominal
+    double lastToneDriftMs = 0;  ///< last matched tone's start against the first, less nominal
+    double firstMatchS = 0;      ///< detected start of the first matched tone [s]
+    std::vector<PairedTone> paired;
 };
 
-/// Compares detected tones with the nominal ones, in order; only the first
-/// min(detected, expected) are compared.
+/// Pairs detected tones with nominal ones by time, not by index: after the best common offset
+/// of the first tones, each nominal tone takes the detected tone starting nearest its expected
+/// moment (following the offset of the pair before it, so slow drift is followed), within half
+/// the shortest nominal tone or gap. The others count as spurious or missing and do not upset
+/// the pairs after them. Tones are compared where paired, gaps where both tones around them
+/// are paired.
 RhythmReport compareRhythm(std::span<const ToneSpan> detected,
                            std::span<const NominalTone> nominal);
 

@@ -23,6 +23,11 @@ public:
     /// Blocks the calling thread for durationMs of silence, on the same clock as the tones.
     /// durationMs <= 0 returns at once.
     virtual void wait(std::int32_t durationMs) = 0;
+
+    /// The caller has just started its step timer of intervalMs, whose tick sends the next
+    /// character: that character's first wait starts where the tick was due, so the timer's
+    /// lateness and the work before the call are not heard. Outputs without a timeline ignore it.
+    virtual void stepTimerStarted(std::int32_t intervalMs) { (void)intervalMs; }
 };
 
 }  // namespace audio

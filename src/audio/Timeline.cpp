@@ -4,14 +4,40 @@
 
 namespace audio {
 
-Placement Timeline::place(std::int64_t issuedNs, std::int64_t durationNs) {
+namespace {
+constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
+}
+
+Placement Timeline::place(std::int64_t issuedNs, std::int64_t durationNs,
+                          std::int64_t notBeforeNs) {
     const std::int64_t meant = issuedNs - m_lateNs;
-    const bool follows =
-        m_endNs != std::numeric_limits<std::int64_t>::min() && meant - m_endNs <= m_snapNs;
-    const std::int64_t start = follows ? m_endNs : meant;
+    const bool follows = m_endNs != kNone && meant - m_endNs <= joinNs();
+    std::int64_t start = follows ? m_endNs : meant;
+    if (m_dueNs != kNone && meant >= m_dueNs - m_snapNs) {
+        // The timer's tick, due then or at once after the step that outlasted it: how late
+        // it came and what ran before this call is not meant.
+        const std::int64_t tick = std::max(m_endNs, m_dueNs);
+        if (meant - tick <= m_forgiveNs) start = tick;
+        m_dueNs = kNone;
+    }
+    start = std::max(start, notBeforeNs);
     m_endNs = start + std::max<std::int64_t>(durationNs, 0);
     m_lateNs = 0;
     return {start, m_endNs};
+}
+
+void Timeline::timerStarted(std::int64_t startedNs, std::int64_t intervalNs) {
+    // Started right after the last segment ended (and the caller woke late): from its end.
+    m_announces = true;
+    const std::int64_t meant = startedNs - m_lateNs;
+    const bool follows = m_endNs != kNone && meant - m_endNs <= joinNs();
+    m_dueNs = (follows ? m_endNs : meant) + std::max<std::int64_t>(intervalNs, 0);
+}
+
+std::int64_t Timeline::joinNs() const {
+    // A caller that announces its step timer means no pause of its own inside a step: what
+    // comes between two segments there is work (a repaint, say), as much as is forgiven.
+    return m_announces ? std::max(m_snapNs, m_forgiveNs) : m_snapNs;
 }
 
 void Timeline::woke(std::int64_t wokeNs) {

@@ -115,6 +115,49 @@ TEST(CompareRhythm, ReportsErrorsPerKindAndTheDriftOfTheLastTone) {
     EXPECT_NEAR(report.lastToneDriftMs, 3.0, 1e-6);
 }
 
+TEST(CompareRhythm, PairsByTime_SoAnExtraOrLostToneSpoilsNothingAfterIt) {
+    const auto timing = timingFor(engine::OutputDevice::SoundCard, 40, 40);
+    const auto nominal =
+        nominalTimeline("paris paris", timing, engine::OutputDevice::SoundCard, 3000, false);
+    std::vector<ToneSpan> exact;
+    for (const auto& tone : nominal) exact.push_back({tone.span.startS + 2, tone.span.endS + 2});
+    struct Case {
+        const char* what;
+        std::vector<ToneSpan> heard;
+        int spurious, missing;
+        double driftMs;
+    };
+    auto withClick = exact;  // a tone split in two by a dropout
+    withClick.insert(withClick.begin() + 6, {exact[5].endS + 0.004, exact[5].endS + 0.006});
+    auto withoutOne = exact;
+    withoutOne.erase(withoutOne.begin() + 3);
+    auto shifted = exact;  // from tone 7 on, everything 30 ms later
+    for (std::size_t i = 7; i < shifted.size(); ++i) shifted[i].startS += 0.030, shifted[i].endS += 0.030;
+    auto leadingNoise = exact;
+    leadingNoise.insert(leadingNoise.begin(), {0.5, 0.52});
+    const Case cases[] = {
+        {"exact", exact, 0, 0, 0},
+        {"spurious tone", withClick, 1, 0, 0},
+        {"lost tone", withoutOne, 0, 1, 0},
+        {"shifted stretch", shifted, 0, 0, 30},
+        {"noise before the first tone", leadingNoise, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RhythmReport report = compareRhythm(c.heard, nominal);
+        EXPECT_EQ(report.expected, int(nominal.size()));
+        EXPECT_EQ(report.spurious, c.spurious);
+        EXPECT_EQ(report.missing, c.missing);
+        EXPECT_EQ(report.matched, report.expected - c.missing);
+        EXPECT_NEAR(report.tones.maxAbsMs, 0, 1e-6);
+        EXPECT_NEAR(report.lastToneDriftMs, c.driftMs, 1e-6);
+        // The only gap error is the one across the shift.
+        const double gapError = std::max({report.elementGaps.maxAbsMs, report.charGaps.maxAbsMs,
+                                          report.wordGaps.maxAbsMs});
+        EXPECT_NEAR(gapError, c.driftMs, 1e-6);
+    }
+}
+
 TEST(ErrorStats, GivesMeanSpreadAndLargestMagnitude) {
     const double errors[] = {1, -3, 2, 0};
     const ErrorStats stats = errorStats(errors);

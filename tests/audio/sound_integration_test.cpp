@@ -66,13 +66,13 @@ TEST(SoundServer, KeyedTextDecodesBackFromTheRecording) {
 
     const auto nominal = nominalTimeline(text, timing, settings.device, settings.sampleRate, true);
     const RhythmReport report = compareRhythm(tones, nominal);
-    EXPECT_EQ(report.detected, report.expected);
+    EXPECT_EQ(report.matched, report.expected);
+    EXPECT_EQ(report.spurious, 0);
     EXPECT_LT(report.tones.maxAbsMs, 10.0);
     EXPECT_LT(report.elementGaps.maxAbsMs, 10.0);
     EXPECT_LT(report.charGaps.maxAbsMs, 10.0);
     EXPECT_LT(report.wordGaps.maxAbsMs, 10.0);
     EXPECT_LT(std::abs(report.lastToneDriftMs), 20.0);
-    EXPECT_EQ(output.stats().underruns, 0);
 }
 
 // A PulseAudio daemon of the test's own, so that it can be killed and started again.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ClockDrift.h"
 #include "EspeakSpeech.h"
 #include "PcSpeaker.h"
 #include "PcmImage.h"
@@ -95,6 +96,68 @@ TEST(Timeline, LeavesOutHowLateTheCallerWoke_UpToTheForgiveness) {
     EXPECT_EQ(timeline.place(200'100'000, 10'000'000).startNs, 195'100'000);
     // Lateness counts once: a segment issued without waiting in between gets none of it.
     EXPECT_EQ(timeline.place(220'000'000, 0).startNs, 220'000'000);
+    // A device that sounds at once cannot start in the past: it starts late, at full length.
+    timeline.place(230'000'000, 10'000'000);
+    timeline.woke(243'000'000);
+    const Placement p = timeline.place(243'100'000, 50'000'000, 243'100'000);
+    EXPECT_EQ(p.startNs, 243'100'000);
+    EXPECT_EQ(p.endNs, 293'100'000);
+}
+
+TEST(Timeline, PutsTheStepAfterAnAnnouncedTimerWhereItsTickWasDue) {
+    Timeline timeline(2'000'000, 5'000'000);
+    constexpr std::int64_t ms = 1'000'000;
+    // A 250 ms character gap, then the step timer of 125 ms started as the caller woke.
+    timeline.place(0, 250 * ms);
+    timeline.woke(250 * ms + 300'000);
+    timeline.timerStarted(250 * ms + 400'000, 125 * ms);
+    // A dot within the step: joined, the timer is not due yet.
+    EXPECT_EQ(timeline.place(250 * ms + 500'000, 83 * ms).startNs, 250 * ms);
+    timeline.woke(333 * ms + 100'000);
+    // The tick came 2 ms late and the next step took 0.5 ms to get here: neither is heard.
+    EXPECT_EQ(timeline.place(377 * ms + 600'000, 250 * ms).startNs, 375 * ms);
+
+    // A character longer than the interval: the tick was due during it, the step follows it
+    // even when the work in between took longer than the snap.
+    timeline.woke(625 * ms);
+    timeline.timerStarted(625 * ms, 125 * ms);
+    timeline.place(625 * ms + 100'000, 250 * ms);
+    timeline.woke(875 * ms + 200'000);
+    EXPECT_EQ(timeline.place(879 * ms, 100 * ms).startNs, 875 * ms);
+
+    // A tick later than the forgiveness (say the box of a failure was open): where issued.
+    timeline.woke(975 * ms);
+    timeline.timerStarted(975 * ms, 50 * ms);
+    EXPECT_EQ(timeline.place(1100 * ms, 10 * ms).startNs, 1100 * ms);
+    // Announced once, used once.
+    timeline.woke(1110 * ms);
+    EXPECT_EQ(timeline.place(1150 * ms, 10 * ms).startNs, 1150 * ms);
+    // From the first announcement on, a pause within the forgiveness is work, not meant.
+    timeline.woke(1160 * ms);
+    EXPECT_EQ(timeline.place(1164 * ms, 10 * ms).startNs, 1160 * ms);
+    timeline.woke(1170 * ms);
+    EXPECT_EQ(timeline.place(1176 * ms, 10 * ms).startNs, 1176 * ms);
+}
+
+TEST(ClockDrift, IgnoresBlockJitter_AndReportsASteadyDriftOnceItExceedsTheThreshold) {
+    constexpr std::int64_t ms = 1'000'000;
+    ClockDrift drift(4, ms + ms / 2);
+    // Readings jump back by up to a 6 ms block; a stray low one is no drift either.
+    const std::int64_t jitter[] = {0, -3 * ms, -6 * ms, -1 * ms, -4 * ms, -12 * ms, -2 * ms, 0};
+    for (int round = 0; round < 3; ++round)
+        for (std::int64_t j : jitter) EXPECT_EQ(drift.reading(-5 * ms + j), 0) << j;
+    // The server reads 0.5 ms further ahead per reading: reported once 1.5 ms is exceeded.
+    std::int64_t reported = 0;
+    int readings = 0;
+    for (std::int64_t shift = 0; reported == 0 && readings < 20; ++readings) {
+        shift -= ms / 2;
+        reported = drift.reading(-5 * ms + shift + jitter[readings % 8]);
+    }
+    EXPECT_LT(reported, -ms - ms / 2);
+    EXPECT_GE(reported, -4 * ms) << "late by more than the window's lag";
+    drift.corrected();
+    // Moved by what was reported, the readings are back at the reference.
+    for (std::int64_t j : jitter) EXPECT_EQ(drift.reading(-5 * ms + j), 0);
 }
 
 TEST(SquareWave, IsFullScaleAtTheGivenPitch) {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace audio {
+
+/// Follows how far the sound server's clock has parted from ours. Fed with readings of the
+/// offset between where the server reads a stream and where our clock says it should [ns],
+/// taken at a steady pace, it takes the largest of the last `window` readings as the offset
+/// (the server takes samples in blocks, so single readings jump back by up to a block), keeps
+/// the first such estimate as the reference, and reports a drift once the estimate has moved
+/// from it by more than thresholdNs. Not thread-safe.
+class ClockDrift {
+public:
+    ClockDrift(std::size_t window, std::int64_t thresholdNs)
+        : m_window(window), m_thresholdNs(thresholdNs) {}
+
+    /// Adds a reading; returns the drift [ns] once it exceeds the threshold, else 0.
+    std::int64_t reading(std::int64_t offsetNs);
+
+    /// The caller has moved its clock towards the server's: readings start afresh against
+    /// the same reference.
+    void corrected() { m_recent.clear(); }
+
+private:
+    std::size_t m_window;
+    std::int64_t m_thresholdNs;
+    std::vector<std::int64_t> m_recent;
+    std::int64_t m_referenceNs = 0;
+    bool m_hasReference = false;
+};
+
+}  // namespace audio
