@@ -12,6 +12,10 @@
 
 namespace audio {
 
+namespace {
+constexpr std::int64_t kStartWindowNs = 2'000'000'000;
+}
+
 MonitorRecorder::MonitorRecorder(std::int32_t sampleRate, const std::string& server,
                                  const std::string& source)
     : m_sampleRate(sampleRate) {
@@ -81,8 +85,10 @@ void MonitorRecorder::run() {
         std::lock_guard lock(m_mutex);
         m_samples.insert(m_samples.end(), block.begin(), block.end());
         // No sample arrives before it was played, so each block bounds the start from above.
+        // Only the first seconds count: the server's clock parts from ours over a long
+        // recording, and counting its samples as our time would pull the start away.
         const auto playedNs = std::int64_t(double(m_samples.size()) * 1e9 / m_sampleRate);
-        m_earliestNs = std::min(m_earliestNs, arrived - playedNs);
+        if (playedNs < kStartWindowNs) m_earliestNs = std::min(m_earliestNs, arrived - playedNs);
     }
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);

@@ -32,7 +32,7 @@ public:
     std::vector<float> stop();
 
     /// Steady-clock time [ns] at which recorded sample 0 came out of the server: the earliest
-    /// time that every block's arrival allows. Valid after stop().
+    /// time that the arrival of every block of the first two seconds allows. Valid after stop().
     std::int64_t startNs() const { return m_startNs; }
     /// CPU time the recording thread used [s]; valid after stop().
     double cpuSeconds() const { return m_cpuSeconds; }

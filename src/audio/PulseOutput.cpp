@@ -235,6 +235,7 @@ private:
         m_stream->sampleRate = sampleRate;
         pa_stream_set_state_callback(handle, &Worker::onStreamState, this);
         pa_stream_set_underflow_callback(handle, &Worker::onUnderflow, this);
+        pa_stream_set_suspended_callback(handle, &Worker::onSuspended, this);
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
         // The server's own target; we queue far more, so it never asks for data in a hurry.
@@ -258,6 +259,7 @@ private:
             // It runs dry on purpose once it has played out; that is no underrun of ours.
             pa_stream_set_state_callback(m_stream->handle, nullptr, nullptr);
             pa_stream_set_underflow_callback(m_stream->handle, nullptr, nullptr);
+            pa_stream_set_suspended_callback(m_stream->handle, nullptr, nullptr);
             m_retiring.emplace_back(m_stream->handle, now + m_options.latencyNs +
                                                           m_options.aheadNs + 200'000'000);
             m_stream->handle = nullptr;
@@ -283,6 +285,7 @@ private:
         if (!handle) return;
         pa_stream_set_state_callback(handle, nullptr, nullptr);
         pa_stream_set_underflow_callback(handle, nullptr, nullptr);
+        pa_stream_set_suspended_callback(handle, nullptr, nullptr);
         pa_stream_disconnect(handle);
         pa_stream_unref(handle);
     }
@@ -336,6 +339,12 @@ private:
         const std::int64_t readNs =
             stream->baseNs + durationNs(info->read_index, stream->sampleRate);
         const std::int64_t offset = now - worker->m_options.latencyNs - readNs;
+        // Far off means the device stopped for a while (a change of its format, say) and the
+        // stream lost its place; a fresh one finds it again.
+        if (std::abs(offset) > worker->m_options.latencyNs) {
+            stream->failed = true;
+            return;
+        }
         const std::int64_t driftNs = stream->drift.reading(offset);
         if (driftNs != 0) {
             // A millisecond at a time, so that the caller's pace changes smoothly.
@@ -344,6 +353,15 @@ private:
             stream->drift.corrected();
             worker->m_owner.m_corrections.fetch_add(1);
         }
+    }
+
+    // A suspended device (its format being changed, say) stops taking samples and may come
+    // back with its read position anywhere; a fresh stream finds its place again.
+    static void onSuspended(pa_stream* handle, void* self) {
+        auto* worker = static_cast<Worker*>(self);
+        Stream* stream = worker->m_stream.get();
+        if (stream && stream->handle == handle && pa_stream_is_suspended(handle) == 1)
+            stream->failed = true;
     }
 
     static void onUnderflow(pa_stream*, void* self) {
