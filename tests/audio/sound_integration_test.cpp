@@ -178,9 +178,7 @@ TEST(SoundServer, GoesOnSilentlyWhenTheServerDies_AndSoundsAgainWhenItReturns) {
     recorder = startRecorder(daemon.server(), why);
     ASSERT_TRUE(recorder) << why;
     keyTones(output, 5);
-    // Right after a reconnection the tones come out late (about a second here); what this
-    // checks is that sound comes back at all, so the recording runs on long enough.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(detectTones(recorder->stop(), kRecordRate, 750).size(), 5u);
 }
 
