@@ -680,6 +680,9 @@ void TForm1::showCharacter(std::uint8_t code) {
 void TForm1::setTimerEnabled(engine::StepTimer timer, bool enabled) {
     switch (timer) {
         case engine::StepTimer::Next:
+            // The output places the next character where the tick is due, however late the
+            // tick itself comes.
+            if (enabled && !Timer1->isEnabled()) m_sound.stepTimerStarted(Timer1->interval());
             Timer1->setEnabled(enabled);
             break;
         case engine::StepTimer::Restore:
