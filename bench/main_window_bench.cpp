@@ -9,22 +9,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 
-#include "SoundOutput.h"
-#include "Speech.h"
+#include "MuteOutput.h"
 #include "TForm1.h"
 
 namespace {
 
-// Nothing is sent in this benchmark: sound and speech are never reached.
-struct Mute : audio::SoundOutput, audio::Speech {
-    void playImage(std::span<const std::uint8_t>) override {}
-    void beep(std::int32_t, std::int32_t) override {}
-    void wait(std::int32_t) override {}
-    void speak(std::string_view) override {}
-};
-
 void runControl(benchmark::State& state, const char* control) {
-    Mute mute;
+    MuteOutput mute;
     ui::TForm1 form(mute, mute);
     form.show();
     QCoreApplication::processEvents();

@@ -33,21 +33,12 @@
 #include <vector>
 
 #include "Connection.h"
+#include "MuteOutput.h"
 #include "PracticeText.h"
-#include "SoundOutput.h"
-#include "Speech.h"
 #include "TForm1.h"
 #include "TForm2.h"
 
 namespace {
-
-// Nothing is keyed in this benchmark: auto-play is switched off.
-struct Mute : audio::SoundOutput, audio::Speech {
-    void playImage(std::span<const std::uint8_t>) override {}
-    void beep(std::int32_t, std::int32_t) override {}
-    void wait(std::int32_t) override {}
-    void speak(std::string_view) override {}
-};
 
 /// The real main window's practice text, with its change handler, counting finished messages.
 class MainWindowPractice : public net::PracticeTextLink {
@@ -66,7 +57,7 @@ public:
     int messages = 0;  ///< messages finished (UI thread)
 
 private:
-    Mute m_mute;
+    MuteOutput m_mute;
     ui::TForm1 m_form{m_mute, m_mute};
 };
 

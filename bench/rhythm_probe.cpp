@@ -22,15 +22,15 @@
 #include <QSlider>
 #include <QTimer>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -262,8 +262,7 @@ int main(int argc, char** argv) {
         settings.device == engine::OutputDevice::SoundCard ? "sound card" : "speaker stand-in",
         settings.wpm, settings.spacingWpm, settings.toneHz, settings.sampleRate, text.size());
     std::printf("tones expected %d, detected %d, paired %d, spurious %d, missing %d\n",
-                report.expected, report.detected, report.matched, report.spurious,
-                report.missing);
+                report.expected, report.detected, report.matched, report.spurious, report.missing);
     std::printf("recording decoded %s\n",
                 audio::decodeRhythm(tones, timing.DotMs / 1000.0, timing.CharGapMs / 1000.0) == text
                     ? "back to the text"
@@ -284,8 +283,8 @@ int main(int argc, char** argv) {
             std::printf("  ... more\n");
             break;
         }
-        std::printf("  off: tone %d at %.3f s: length %+.3f ms, gap before %+.3f ms\n",
-                    tone.index, tone.nominalS, tone.toneMs, tone.gapMs);
+        std::printf("  off: tone %d at %.3f s: length %+.3f ms, gap before %+.3f ms\n", tone.index,
+                    tone.nominalS, tone.toneMs, tone.gapMs);
     }
     if (!tones.empty() && !nominal.empty() && recorder->startNs() > 0) {
         const double firstNs = double(recorder->startNs()) + tones.front().startS * 1e9;
