@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSlider>
 
 #include "CharacterSender.h"
@@ -184,6 +185,7 @@ TForm1::TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent
     createControls();
     setTabOrder();
     wireHandlers();
+    setKeyboardShortcuts();
     // Client area 700 x 502 under the menu bar; the user can neither resize nor maximise.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
@@ -295,13 +297,13 @@ void TForm1::createControls() {
     MainMenu1 = named(new QMenuBar(this), "MainMenu1");
     MainMenu1->setFont(QFont());
     setMenuBar(MainMenu1);
-    help1 = named(MainMenu1->addMenu(QStringLiteral("File")), "help1");
+    help1 = named(MainMenu1->addMenu(QStringLiteral("&File")), "help1");
     Print1 = named(help1->addAction(QStringLiteral("Print")), "Print1");
-    R1 = named(MainMenu1->addMenu(QStringLiteral("Random")), "R1");
+    R1 = named(MainMenu1->addMenu(QStringLiteral("&Random")), "R1");
     azwith1 = named(R1->addAction(QStringLiteral("a-z with aoa")), "azwith1");
     Mixofall1 = named(R1->addAction(QStringLiteral("Mix of all + aoa")), "Mixofall1");
-    ools1 = named(MainMenu1->addAction(QStringLiteral("Network")), "ools1");
-    Help2 = named(MainMenu1->addMenu(QStringLiteral("Help")), "Help2");
+    ools1 = named(MainMenu1->addAction(QStringLiteral("&Network")), "ools1");
+    Help2 = named(MainMenu1->addMenu(QStringLiteral("&Help")), "Help2");
     AboutDravelkine1 =
         named(Help2->addAction(QStringLiteral("About Dravelkine")), "AboutDravelkine1");
 
@@ -370,6 +372,17 @@ void TForm1::wireHandlers() {
     connectHandler(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
     connectHandler(Edit4, &QLineEdit::textChanged, this, [this] { Edit4Change(); });
     connectHandler(Edit7, &toolkit::LineEdit::exited, this, [this] { Edit7Exit(); });
+}
+
+void TForm1::setKeyboardShortcuts() {
+    // A key clicks its button, so it does nothing while the button is disabled.
+    const std::pair<QPushButton*, Qt::Key> keys[] = {
+        {Button1, Qt::Key_F5}, {Button4, Qt::Key_F6}, {Button9, Qt::Key_F7}};
+    for (const auto& [button, key] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setObjectName(button->objectName() + QStringLiteral("Key"));
+        connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    }
 }
 
 void TForm1::attachNetworkWindow(QWidget* window, const net::ReceivedTextOptions* options) {

@@ -81,6 +81,8 @@ private:
     void createControls();
     void setTabOrder();
     void wireHandlers();
+    /// F5, F6 and F7 for "Run", "Pause" and "Stop".
+    void setKeyboardShortcuts();
 
     void FormCreate();
     void Memo1Change();

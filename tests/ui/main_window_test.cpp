@@ -7,6 +7,7 @@
 
 #include "Form1Fixture.h"
 #include "MainWindowLink.h"
+#include "ProgramIcon.h"
 
 namespace uitest {
 namespace {
@@ -83,11 +84,11 @@ TEST_F(MainWindow, StartsWithTheDefaultsOfTheLayout) {
 TEST_F(MainWindow, MenuBarHoldsFileRandomNetworkHelp) {
     const QList<QAction*> items = form->menuBar()->actions();
     ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items[0]->text(), "File");
-    EXPECT_EQ(items[1]->text(), "Random");
-    EXPECT_EQ(items[2]->text(), "Network");
+    EXPECT_EQ(items[0]->text(), "&File") << "Alt+F; reads as \"File\" (keyboard_test)";
+    EXPECT_EQ(items[1]->text(), "&Random");
+    EXPECT_EQ(items[2]->text(), "&Network");
     EXPECT_EQ(items[2]->menu(), nullptr) << "Network is a command of its own";
-    EXPECT_EQ(items[3]->text(), "Help");
+    EXPECT_EQ(items[3]->text(), "&Help");
     const std::pair<const char*, const char*> commands[] = {
         {"Print1", "Print"},
         {"azwith1", "a-z with aoa"},
@@ -285,6 +286,17 @@ TEST_F(MainWindow, NetworkCommandShowsTheAttachedWindowOnlyWhenHidden) {
     command->trigger();
     EXPECT_EQ(shows, 1);
     form->attachNetworkWindow(nullptr, nullptr);
+}
+
+TEST(ProgramIcon, IsBuiltInAtEverySizeFrom16To256) {
+    const QIcon icon = ui::programIcon();
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+        const QImage image = icon.pixmap(QSize(size, size)).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        EXPECT_EQ(image.pixelColor(size / 2, size / 8).alpha(), 255) << "not a blank image";
+    }
 }
 
 }  // namespace

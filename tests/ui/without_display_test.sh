@@ -1,0 +1,36 @@
+#!/bin/sh
+# Runs the program with options that must be answered without a window, on a display that
+# does not exist: had it opened a window, Qt would abort instead of answering.
+program=$1
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+unset DISPLAY WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+failed=0
+
+# matches FILE PATTERN: a line of FILE matches the extended regex PATTERN; "" means FILE is empty.
+matches() {
+    if [ -z "$2" ]; then [ ! -s "$1" ]; else grep -Eq "$2" "$1"; fi
+}
+
+# expect STATUS STDOUT_PATTERN STDERR_PATTERN ARGUMENT...
+expect() {
+    status=$1 stdout_pattern=$2 stderr_pattern=$3
+    shift 3
+    "$program" "$@" > "$out" 2> "$err"
+    got=$?
+    if [ "$got" -ne "$status" ] || ! matches "$out" "$stdout_pattern" ||
+        ! matches "$err" "$stderr_pattern"; then
+        echo "FAILED: dravelkine $*: status $got (want $status)"
+        echo "--- stdout:"; cat "$out"; echo "--- stderr:"; cat "$err"
+        failed=1
+    fi
+}
+
+expect 0 '^Usage: dravelkine \[options\]$' '' --help
+expect 0 '^ *-v, --version +Show the version and exit\.$' '' -h
+expect 0 '^Dravelkine [0-9]+\.[0-9]+$' '' --version
+expect 2 '' "^dravelkine: Unknown option 'bogus'\.$" --bogus
+expect 2 '' "^Try 'dravelkine --help' for more information\.$" --bogus
+expect 2 '' "^dravelkine: Unknown command 'nonsense'\\.$" nonsense
+exit $failed
