@@ -56,6 +56,24 @@ start_pulse
 status=0
 ctest --test-dir build --output-on-failure -j"$jobs" || status=1
 
+# --- Install into a temporary prefix, check what a desktop reads, build and check the .deb ---
+echo "== Install, desktop files, manual page, Debian package"
+prefix=$(mktemp -d /tmp/dravelkine-install.XXXXXX)
+cmake --install build --prefix "$prefix/usr" > /dev/null
+appstreamcli validate --no-net \
+    "$prefix/usr/share/metainfo/io.github.dravelkine.Dravelkine.metainfo.xml" || status=1
+desktop-file-validate "$prefix/usr/share/applications/io.github.dravelkine.Dravelkine.desktop" \
+    || status=1
+man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l \
+    "$prefix/usr/share/man/man1/dravelkine.1.gz" 2>&1 > /dev/null) || status=1
+[ -z "$man_warnings" ] || { echo "man: $man_warnings"; status=1; }
+rm -rf "$prefix"
+rm -f build/dravelkine_*.deb
+(cd build && cpack -G DEB > cpack.log 2>&1) || { cat build/cpack.log; status=1; }
+lintian_report=$(lintian --fail-on error build/dravelkine_*.deb 2>&1) || status=1
+grep -v '^running with root' <<< "$lintian_report" || true
+# --- end of install and package ---
+
 if [ "${DRAVELKINE_SKIP_SANITIZERS:-0}" != 1 ]; then
     echo "== AddressSanitizer + UBSan"
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAVELKINE_SANITIZE=address,undefined \

@@ -9,11 +9,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "trainer for receiving Morse code")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Dravelkine sends a practice text as Morse code, one character at a time, as sine tones\
- on the sound card or as PC speaker beeps, at a chosen tone, speed and spacing. The text\
- can be typed, generated as random groups or received from another copy of the program over\
- the network; each character can also be spoken.")
+# Lines of at most 80 characters, as Debian's tools show them.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Dravelkine sends a practice text as Morse code, one character at a time, as"
+  "sine tones on the sound card or as PC speaker beeps, at a chosen tone, speed"
+  "and spacing. The text can be typed, generated as random groups or received"
+  "from another copy of the program over the network; each character can also"
+  "be spoken.")
 
 # The package holds the default component and the Debian files (copyright, changelog).
 set(CPACK_DEB_COMPONENT_INSTALL ON)

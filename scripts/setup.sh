@@ -6,12 +6,15 @@ cd "$(dirname "$0")/.."
 
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-multimedia-dev libgl-dev
+    qt6-base-dev libgl-dev
     libpulse-dev pulseaudio pulseaudio-utils
     libespeak-ng-dev espeak-ng
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core
 )
+# Installing and packaging: gzip'd manual page, Debian package (cpack, dpkg-shlibdeps needs
+# dpkg-dev and file), and the checkers test.sh runs on what is installed.
+packages+=(gzip dpkg-dev file appstream desktop-file-utils man-db lintian)
 
 missing=()
 for p in "${packages[@]}"; do
