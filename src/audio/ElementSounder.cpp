@@ -39,9 +39,28 @@ void ElementSounder::PlayTone(std::int32_t frequency, std::int32_t duration,
         m_ui.showMessage(sampleRateMessage(m_state.SampleRate));
         return;
     }
-    const auto image = buildWaveImage(frequency, duration, amplitude, m_state.SampleRate);
+    const auto& image = toneImage(frequency, duration, amplitude, m_state.SampleRate);
     m_ui.beforeBlocking();
     m_output.playImage(image);
+}
+
+const std::vector<std::uint8_t>& ElementSounder::toneImage(std::int32_t frequency,
+                                                           std::int32_t duration,
+                                                           std::uint8_t amplitude,
+                                                           std::int32_t sampleRate) {
+    for (std::size_t i = 0; i < m_tones.size(); ++i) {
+        const Tone& tone = m_tones[i];
+        if (!tone.image.empty() && tone.frequency == frequency && tone.duration == duration &&
+            tone.amplitude == amplitude && tone.sampleRate == sampleRate) {
+            m_older = 1 - i;
+            return tone.image;
+        }
+    }
+    Tone& slot = m_tones[m_older];
+    slot = {frequency, duration, amplitude, sampleRate,
+            buildWaveImage(frequency, duration, amplitude, sampleRate)};
+    m_older = 1 - m_older;
+    return slot.image;
 }
 
 void ElementSounder::SpeakText(std::string_view text) {

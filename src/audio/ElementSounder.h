@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "KeyingPorts.h"
 #include "SenderState.h"
@@ -47,6 +49,21 @@ public:
 
 private:
     void soundElement(std::int32_t durationMs);
+    /// The wave image of a tone; the last two are kept, since a text alternates between a
+    /// dot and a dash of the same settings, and a tone at 3000/s takes longer to synthesise
+    /// than the rest of a step.
+    const std::vector<std::uint8_t>& toneImage(std::int32_t frequency, std::int32_t duration,
+                                               std::uint8_t amplitude, std::int32_t sampleRate);
+
+    struct Tone {
+        std::int32_t frequency = 0;
+        std::int32_t duration = 0;
+        std::uint8_t amplitude = 0;
+        std::int32_t sampleRate = 0;
+        std::vector<std::uint8_t> image;  ///< empty: no tone kept here yet
+    };
+    std::array<Tone, 2> m_tones;
+    std::size_t m_older = 0;  ///< the slot replaced next
 
     engine::SenderState& m_state;
     const engine::SendSettings& m_settings;
