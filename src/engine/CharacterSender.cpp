@@ -7,56 +7,69 @@
 
 namespace engine {
 
-void ElementGap(const SenderState& state, KeyingHost& host) {
-    host.wait(state.ElementGapMs);
+namespace {
+
+void startNextTimer(const SenderState& state, const KeyingPorts& ports) {
+    // The output places the next character where the tick is due, however late the tick
+    // itself comes; an armed timer keeps its tick.
+    if (!ports.timers.isTimerEnabled(StepTimer::Next)) {
+        ports.sound.stepTimerStarted(StepInterval(state));
+    }
+    ports.timers.setTimerEnabled(StepTimer::Next, true);
 }
 
-void CharGap(const SenderState& state, KeyingHost& host) {
-    host.wait(state.CharGapMs);
-    host.setTimerEnabled(StepTimer::Next, true);
+}  // namespace
+
+void ElementGap(const SenderState& state, const KeyingPorts& ports) {
+    ports.sound.wait(state.ElementGapMs);
 }
 
-void WordGap(const SenderState& state, KeyingHost& host) {
-    host.wait(state.WordGapMs);
-    host.setTimerEnabled(StepTimer::Next, true);
+void CharGap(const SenderState& state, const KeyingPorts& ports) {
+    ports.sound.wait(state.CharGapMs);
+    startNextTimer(state, ports);
 }
 
-void SendChar(SenderState& state, KeyingHost& host) {
-    host.setPositionText("Reading nr: " + std::to_string(state.Position));
-    const std::uint8_t code = host.practiceCharAt(state.Position);
+void WordGap(const SenderState& state, const KeyingPorts& ports) {
+    ports.sound.wait(state.WordGapMs);
+    startNextTimer(state, ports);
+}
+
+void SendChar(SenderState& state, const KeyingPorts& ports) {
+    ports.monitor.setPositionText("Reading nr: " + std::to_string(state.Position));
+    const std::uint8_t code = ports.text.charAt(state.Position);
     const std::string character(1, static_cast<char>(code));
-    host.showCharacter(code);
-    if (host.isTicked(SendOption::VoiceFirst)) host.SpeakText(character);
+    ports.monitor.showCharacter(code);
+    if (ports.settings.isTicked(SendOption::VoiceFirst)) ports.sound.SpeakText(character);
 
     const MorseCode morse = MorseTable::Lookup(code);
     switch (morse.kind) {
         case MorseKind::WordSpace:
-            WordGap(state, host);
+            WordGap(state, ports);
             break;
         case MorseKind::Pattern:
             // The next-character timer is armed here, before the elements: the step blocks the
             // event loop, so it fires once the step is over, at once if keying took longer.
-            CharGap(state, host);
+            CharGap(state, ports);
             for (std::size_t i = 0; i < morse.pattern.size(); ++i) {
-                if (i > 0) ElementGap(state, host);
+                if (i > 0) ElementGap(state, ports);
                 if (morse.pattern[i] == '.') {
-                    host.SoundDot();
+                    ports.sound.SoundDot();
                 } else {
-                    host.SoundDash();
+                    ports.sound.SoundDash();
                 }
             }
             break;
         case MorseKind::NotListed:
             state.Position = 0;
-            CharGap(state, host);
+            CharGap(state, ports);
             break;
     }
 
-    if (host.isTicked(SendOption::VoiceAfter)) host.SpeakText(character);
-    if (host.isTicked(SendOption::Repeat) && state.Position >= host.practiceTextLength()) {
-        host.setTimerEnabled(StepTimer::Repeat, true);
+    if (ports.settings.isTicked(SendOption::VoiceAfter)) ports.sound.SpeakText(character);
+    if (ports.settings.isTicked(SendOption::Repeat) && state.Position >= ports.text.length()) {
+        ports.timers.setTimerEnabled(StepTimer::Repeat, true);
     }
-    if (state.Position >= state.TextLength) FinishText(state, host);
+    if (state.Position >= state.TextLength) FinishText(state, ports);
     state.Position += 1;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyingHost.h"
+#include "KeyingPorts.h"
 #include "SenderState.h"
 
 namespace engine {
@@ -10,13 +10,13 @@ namespace engine {
 /// then arms the repeat, finishes the text at its end and advances Position. A character
 /// the table does not list sends the reading back to the start. Failures (a bad sampling
 /// rate, the speech engine) end it where they happen and propagate.
-void SendChar(SenderState& state, KeyingHost& host);
+void SendChar(SenderState& state, const KeyingPorts& ports);
 
 /// Waits ElementGapMs.
-void ElementGap(const SenderState& state, KeyingHost& host);
+void ElementGap(const SenderState& state, const KeyingPorts& ports);
 /// Waits CharGapMs, then enables the next-character timer.
-void CharGap(const SenderState& state, KeyingHost& host);
+void CharGap(const SenderState& state, const KeyingPorts& ports);
 /// Waits WordGapMs, then enables the next-character timer.
-void WordGap(const SenderState& state, KeyingHost& host);
+void WordGap(const SenderState& state, const KeyingPorts& ports);
 
 }  // namespace engine

@@ -6,28 +6,28 @@
 
 namespace engine {
 
-void PlayNext(SenderState& state, KeyingHost& host) {
+void PlayNext(SenderState& state, const KeyingPorts& ports) {
     if (!state.Running) return;
-    host.lowercasePracticeText();
-    state.TextLength = host.practiceTextLength();
-    state.ToneHz = integerValue(host.fieldText(SettingsField::Tone));
-    state.Wpm = integerValue(host.fieldText(SettingsField::Speed));
-    state.SpacingWpm = integerValue(host.fieldText(SettingsField::Spacing));
-    host.setPracticeTextHidden(host.isTicked(SendOption::HideText));
-    ComputeTiming(host.outputDevice(), state.Wpm, state.SpacingWpm, state);
-    host.setStepInterval(StepInterval(state));
-    host.setSettingsEnabled(false);
-    SendChar(state, host);
+    ports.text.lowercase();
+    state.TextLength = ports.text.length();
+    state.ToneHz = integerValue(ports.settings.fieldText(SettingsField::Tone));
+    state.Wpm = integerValue(ports.settings.fieldText(SettingsField::Speed));
+    state.SpacingWpm = integerValue(ports.settings.fieldText(SettingsField::Spacing));
+    ports.monitor.setPracticeTextHidden(ports.settings.isTicked(SendOption::HideText));
+    ComputeTiming(ports.settings.outputDevice(), state.Wpm, state.SpacingWpm, state);
+    ports.timers.setStepInterval(StepInterval(state));
+    ports.monitor.setSettingsEnabled(false);
+    SendChar(state, ports);
 }
 
-void FinishText(SenderState& state, KeyingHost& host) {
+void FinishText(SenderState& state, const KeyingPorts& ports) {
     state.Running = false;
     state.Position = 0;
-    host.setTimerEnabled(StepTimer::Next, false);
-    host.setCountText(" ");
-    host.setPositionText(" ");
-    host.setSettingsEnabled(true);
-    host.setTimerEnabled(StepTimer::Restore, true);
+    ports.timers.setTimerEnabled(StepTimer::Next, false);
+    ports.monitor.setCountText(" ");
+    ports.monitor.setPositionText(" ");
+    ports.monitor.setSettingsEnabled(true);
+    ports.timers.setTimerEnabled(StepTimer::Restore, true);
 }
 
 }  // namespace engine

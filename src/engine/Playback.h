@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyingHost.h"
+#include "KeyingPorts.h"
 #include "SenderState.h"
 
 namespace engine {
@@ -9,10 +9,10 @@ namespace engine {
 /// speed and spacing fields, recomputes the timing for the selected device, sets the step
 /// timers' interval, disables the fields and sends the character at Position. A field that
 /// is not an integer or a speed of 0 ends it with a UserError, the steps before it done.
-void PlayNext(SenderState& state, KeyingHost& host);
+void PlayNext(SenderState& state, const KeyingPorts& ports);
 
 /// Ends the playback after the last character: Running false, Position 0, the
 /// next-character timer off, blank count and position, fields enabled, restore timer on.
-void FinishText(SenderState& state, KeyingHost& host);
+void FinishText(SenderState& state, const KeyingPorts& ports);
 
 }  // namespace engine

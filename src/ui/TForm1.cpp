@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
-#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -25,13 +24,11 @@
 #include "Panel.h"
 #include "Playback.h"
 #include "PracticeText.h"
+#include "PracticeTextMirror.h"
 #include "PracticeTextTarget.h"
 #include "PrintText.h"
-#include "SoundOutput.h"
-#include "Speech.h"
 #include "TextArea.h"
 #include "Timer.h"
-#include "WaveImage.h"
 
 namespace ui {
 namespace {
@@ -44,14 +41,18 @@ std::string lowerCp1252Text(std::string_view cp1252) {
 /// character at a time costs no copy of what is already there.
 class MemoTarget : public practice::PracticeTextTarget {
 public:
-    explicit MemoTarget(toolkit::TextArea& memo) : m_memo(memo) {}
+    MemoTarget(toolkit::TextArea& memo, PracticeTextMirror& mirror)
+        : m_memo(memo), m_mirror(mirror) {}
     void clear() override { m_memo.clearSilently(); }
     std::string text() const override { return engine::toCp1252(m_memo.text()); }
     void setText(std::string_view cp1252) override { m_memo.assign(engine::fromCp1252(cp1252)); }
-    void append(char c) override { m_memo.appendText(engine::fromCp1252(std::string_view(&c, 1))); }
+    void append(char c) override {
+        m_mirror.appendText(engine::fromCp1252(std::string_view(&c, 1)));
+    }
 
 private:
     toolkit::TextArea& m_memo;
+    PracticeTextMirror& m_mirror;
 };
 
 const QColor clRed(255, 0, 0);
@@ -149,33 +150,10 @@ QRadioButton* radioButton(QWidget* parent, const char* name, const char* caption
     return widget;
 }
 
-/// Lowercases the practice text character by character with the Windows-1252 mapping, so
-/// characters outside that code page stay as they are.
-QString lowerPracticeText(const QString& text) {
-    static const QHash<char16_t, char16_t> lower = [] {
-        QHash<char16_t, char16_t> map;
-        for (int code = 0; code < 256; ++code) {
-            const char upper = static_cast<char>(code);
-            const char lowered = engine::lowerCp1252(upper);
-            if (lowered == upper) continue;
-            const QString from = engine::fromCp1252(std::string_view(&upper, 1));
-            const QString to = engine::fromCp1252(std::string_view(&lowered, 1));
-            if (from.size() == 1 && to.size() == 1) map.insert(from[0].unicode(), to[0].unicode());
-        }
-        return map;
-    }();
-    QString result = text;
-    for (QChar& character : result) {
-        const auto found = lower.constFind(character.unicode());
-        if (found != lower.constEnd()) character = QChar(*found);
-    }
-    return result;
-}
-
 }  // namespace
 
 TForm1::TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent)
-    : QMainWindow(parent), m_sound(sound), m_speech(speech) {
+    : QMainWindow(parent), m_sounder(State, *this, sound, speech, *this) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Dravelkine    2.03"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -183,6 +161,7 @@ TForm1::TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent
                    Qt::WindowCloseButtonHint);
     setFont(sansSerif(11));
     createControls();
+    m_practiceText = std::make_unique<PracticeTextMirror>(*Memo1);
     setTabOrder();
     wireHandlers();
     setKeyboardShortcuts();
@@ -470,7 +449,7 @@ void TForm1::Mixofall1Click() {
 }
 
 void TForm1::Button8Click() {
-    MemoTarget target(*Memo1);
+    MemoTarget target(*Memo1, *m_practiceText);
     practice::runFillIn(engine::toCp1252(Edit4->text()), State.GroupSize, target);
 }
 
@@ -484,7 +463,7 @@ void TForm1::Edit7Exit() {
 }
 
 void TForm1::generate(practice::Generator generator) {
-    MemoTarget target(*Memo1);
+    MemoTarget target(*Memo1, *m_practiceText);
     practice::runRandomGenerator(generator, State.GroupSize, target, &lowerCp1252Text);
 }
 
@@ -495,7 +474,7 @@ void TForm1::Button1Click() {
     Panel1->setColour(clRed);
     State.TextLength = Memo1->length();
     Edit5->assign(QStringLiteral("Char: %1").arg(State.TextLength));
-    engine::PlayNext(State, *this);
+    engine::PlayNext(State, keyingPorts());
 }
 
 void TForm1::Button4Click() {
@@ -524,7 +503,7 @@ void TForm1::Button6Click() {
 
 void TForm1::Timer1Timer() {
     Timer1->setEnabled(false);
-    engine::PlayNext(State, *this);
+    engine::PlayNext(State, keyingPorts());
 }
 
 void TForm1::Timer2Timer() {
@@ -538,7 +517,7 @@ void TForm1::Timer2Timer() {
 void TForm1::Timer3Timer() {
     State.Running = true;
     Panel1->setColour(clRed);
-    engine::PlayNext(State, *this);
+    engine::PlayNext(State, keyingPorts());
     Timer3->setEnabled(false);
 }
 
@@ -549,7 +528,7 @@ void TForm1::Timer4Timer() {
     Panel1->setColour(clRed);
     State.TextLength = Memo1->length();
     Edit5->assign(QStringLiteral("Charachters: %1").arg(State.TextLength));
-    engine::PlayNext(State, *this);
+    engine::PlayNext(State, keyingPorts());
 }
 
 // --- element sounder and output device
@@ -568,40 +547,14 @@ void TForm1::RadioButton2Click() {
     TrackBar1->setVisible(false);
 }
 
-void TForm1::SoundDot() {
-    soundElement(State.DotMs);
-}
-
-void TForm1::SoundDash() {
-    soundElement(State.DashMs);
-}
-
-void TForm1::soundElement(std::int32_t durationMs) {
-    // Two separate tests, not alternatives: the buttons are read afresh for every element.
-    if (RadioButton1->isChecked()) {
-        PlayTone(State.ToneHz, durationMs, static_cast<std::uint8_t>(State.Amplitude));
-    }
-    if (RadioButton2->isChecked()) {
-        showBeforeBlocking();
-        m_sound.beep(State.ToneHz, durationMs);
-    }
-}
-
-void TForm1::PlayTone(std::int32_t frequency, std::int32_t duration, std::uint8_t amplitude) {
-    State.SampleRate = engine::integerValue(Edit8->text().toStdString());
-    if (audio::frequencyTooHigh(frequency, State.SampleRate)) {
-        toolkit::showMessage(QString::fromStdString(audio::sampleRateMessage(State.SampleRate)));
-        return;
-    }
-    const auto image = audio::buildWaveImage(frequency, duration, amplitude, State.SampleRate);
-    showBeforeBlocking();
-    m_sound.playImage(image);
-}
-
 // --- the practice text, for the keying routines and the network receiver
 
+engine::KeyingPorts TForm1::keyingPorts() {
+    return {*m_practiceText, *this, *this, *this, m_sounder};
+}
+
 void TForm1::appendPracticeText(const QString& text) {
-    Memo1->appendText(text);
+    m_practiceText->appendText(text);
 }
 
 void TForm1::clearPracticeText() {
@@ -609,7 +562,7 @@ void TForm1::clearPracticeText() {
 }
 
 void TForm1::appendPracticeLine(const std::string& line) {
-    Memo1->appendLine(engine::fromCp1252(line));
+    m_practiceText->appendText(engine::fromCp1252(line) + QLatin1Char('\n'));
 }
 
 void TForm1::dropFinalLineBreak() {
@@ -618,21 +571,6 @@ void TForm1::dropFinalLineBreak() {
 
 void TForm1::setPracticeTextColour(const QColor& colour) {
     Memo1->setTextColour(colour);
-}
-
-void TForm1::lowercasePracticeText() {
-    Memo1->assign(lowerPracticeText(Memo1->text()));
-}
-
-std::int32_t TForm1::practiceTextLength() const {
-    return Memo1->length();
-}
-
-std::uint8_t TForm1::practiceCharAt(std::int32_t position) const {
-    if (position < 1 || position > Memo1->length()) return 0;
-    const std::string text = engine::toCp1252(Memo1->text());
-    if (static_cast<std::size_t>(position) > text.size()) return 0;
-    return static_cast<std::uint8_t>(text[static_cast<std::size_t>(position) - 1]);
 }
 
 void TForm1::setPracticeTextHidden(bool hidden) {
@@ -647,6 +585,8 @@ std::string TForm1::fieldText(engine::SettingsField field) const {
             return Edit2->text().toStdString();
         case engine::SettingsField::Spacing:
             return Edit3->text().toStdString();
+        case engine::SettingsField::SampleRate:
+            return Edit8->text().toStdString();
     }
     return {};
 }
@@ -693,9 +633,6 @@ void TForm1::showCharacter(std::uint8_t code) {
 void TForm1::setTimerEnabled(engine::StepTimer timer, bool enabled) {
     switch (timer) {
         case engine::StepTimer::Next:
-            // The output places the next character where the tick is due, however late the
-            // tick itself comes.
-            if (enabled && !Timer1->isEnabled()) m_sound.stepTimerStarted(Timer1->interval());
             Timer1->setEnabled(enabled);
             break;
         case engine::StepTimer::Restore:
@@ -707,22 +644,28 @@ void TForm1::setTimerEnabled(engine::StepTimer timer, bool enabled) {
     }
 }
 
+bool TForm1::isTimerEnabled(engine::StepTimer timer) const {
+    switch (timer) {
+        case engine::StepTimer::Next:
+            return Timer1->isEnabled();
+        case engine::StepTimer::Restore:
+            return Timer2->isEnabled();
+        case engine::StepTimer::Repeat:
+            return Timer3->isEnabled();
+    }
+    return false;
+}
+
 void TForm1::setStepInterval(std::int32_t intervalMs) {
     Timer1->setInterval(intervalMs);
     Timer2->setInterval(intervalMs);
 }
 
-void TForm1::SpeakText(std::string_view text) {
-    showBeforeBlocking();
-    m_speech.speak(text);
+void TForm1::showMessage(const std::string& text) {
+    toolkit::showMessage(QString::fromStdString(text));
 }
 
-void TForm1::wait(std::int32_t durationMs) {
-    showBeforeBlocking();
-    m_sound.wait(durationMs);
-}
-
-void TForm1::showBeforeBlocking() {
+void TForm1::beforeBlocking() {
     // The step keeps the event loop from painting the monitor, the text colour and the run
     // strip. Deliver only this window's pending paint request: no timer or input is handled,
     // so the step stays one uninterrupted piece.

@@ -2,10 +2,12 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "ElementSounder.h"
 #include "Generators.h"
-#include "KeyingHost.h"
+#include "KeyingPorts.h"
 #include "MainWindowLink.h"
 #include "SenderState.h"
 
@@ -19,11 +21,6 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 
-namespace audio {
-class SoundOutput;
-class Speech;
-}  // namespace audio
-
 namespace toolkit {
 class LineEdit;
 class Panel;
@@ -33,10 +30,18 @@ class Timer;
 
 namespace ui {
 
+class PracticeTextMirror;
+
 /// The main window: practice text, playback buttons, settings, monitor, device and volume.
-/// Owns the process's SenderState. Sounds through sound and speaks through speech, both
+/// Owns the process's SenderState. A playback reads the window's settings and drives its
+/// monitor and timers; its sound goes through an element sounder over sound and speech, both
 /// owned by the caller and outliving the window. UI thread only.
-class TForm1 : public QMainWindow, public engine::KeyingHost, public net::PracticeTextLink {
+class TForm1 : public QMainWindow,
+               public engine::SendSettings,
+               public engine::Monitor,
+               public engine::StepTimers,
+               public audio::SounderUi,
+               public net::PracticeTextLink {
     Q_OBJECT
 public:
     TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent = nullptr);
@@ -58,24 +63,27 @@ public:
     void dropFinalLineBreak() override;
     void setPracticeTextColour(const QColor& colour) override;
 
-    // engine::KeyingHost
-    void lowercasePracticeText() override;
-    std::int32_t practiceTextLength() const override;
-    std::uint8_t practiceCharAt(std::int32_t position) const override;
-    void setPracticeTextHidden(bool hidden) override;
+    // engine::SendSettings
     std::string fieldText(engine::SettingsField field) const override;
     engine::OutputDevice outputDevice() const override;
     bool isTicked(engine::SendOption option) const override;
-    void setSettingsEnabled(bool enabled) override;
+
+    // engine::Monitor
     void setCountText(const std::string& text) override;
     void setPositionText(const std::string& text) override;
     void showCharacter(std::uint8_t code) override;
+    void setPracticeTextHidden(bool hidden) override;
+    void setSettingsEnabled(bool enabled) override;
+
+    // engine::StepTimers
     void setTimerEnabled(engine::StepTimer timer, bool enabled) override;
+    bool isTimerEnabled(engine::StepTimer timer) const override;
     void setStepInterval(std::int32_t intervalMs) override;
-    void SoundDot() override;
-    void SoundDash() override;
-    void SpeakText(std::string_view text) override;
-    void wait(std::int32_t durationMs) override;
+
+    // audio::SounderUi
+    void showMessage(const std::string& text) override;
+    /// Paints what the step has changed so far before it blocks the event loop.
+    void beforeBlocking() override;
 
 private:
     void createControls();
@@ -118,16 +126,13 @@ private:
     void TrackBar1Change();
     void RadioButton1Click();
     void RadioButton2Click();
-    /// Sounds frequency [Hz] for duration [ms] on the sound card at amplitude (0 to 127),
-    /// at the sampling rate typed in "Tone Quality ".
-    void PlayTone(std::int32_t frequency, std::int32_t duration, std::uint8_t amplitude);
-    void soundElement(std::int32_t durationMs);
-    /// Paints what the step has changed so far before it blocks the event loop.
-    void showBeforeBlocking();
+
+    /// The ports a playback step runs over.
+    engine::KeyingPorts keyingPorts();
 
     engine::SenderState State;
-    audio::SoundOutput& m_sound;
-    audio::Speech& m_speech;
+    audio::ElementSounder m_sounder;
+    std::unique_ptr<PracticeTextMirror> m_practiceText;  ///< Memo1 as the keying reads it
     QWidget* m_networkWindow = nullptr;
     const net::ReceivedTextOptions* m_receivedTextOptions = nullptr;
 

@@ -1,0 +1,80 @@
+#include "ElementSounder.h"
+
+#include "IntegerValue.h"
+#include "WaveImage.h"
+
+namespace audio {
+
+ElementSounder::ElementSounder(engine::SenderState& state, const engine::SendSettings& settings,
+                               SoundOutput& output, Speech& speech, SounderUi& ui)
+    : m_state(state), m_settings(settings), m_output(output), m_speech(speech), m_ui(ui) {}
+
+void ElementSounder::SoundDot() {
+    soundElement(m_state.DotMs);
+}
+
+void ElementSounder::SoundDash() {
+    soundElement(m_state.DashMs);
+}
+
+void ElementSounder::soundElement(std::int32_t durationMs) {
+    switch (m_settings.outputDevice()) {
+        case engine::OutputDevice::SoundCard:
+            PlayTone(m_state.ToneHz, durationMs, static_cast<std::uint8_t>(m_state.Amplitude));
+            break;
+        case engine::OutputDevice::PcSpeaker:
+            m_ui.beforeBlocking();
+            m_output.beep(m_state.ToneHz, durationMs);
+            break;
+        case engine::OutputDevice::None:
+            break;
+    }
+}
+
+void ElementSounder::PlayTone(std::int32_t frequency, std::int32_t duration,
+                              std::uint8_t amplitude) {
+    m_state.SampleRate =
+        engine::integerValue(m_settings.fieldText(engine::SettingsField::SampleRate));
+    if (frequencyTooHigh(frequency, m_state.SampleRate)) {
+        m_ui.showMessage(sampleRateMessage(m_state.SampleRate));
+        return;
+    }
+    const auto& image = toneImage(frequency, duration, amplitude, m_state.SampleRate);
+    m_ui.beforeBlocking();
+    m_output.playImage(image);
+}
+
+const std::vector<std::uint8_t>& ElementSounder::toneImage(std::int32_t frequency,
+                                                           std::int32_t duration,
+                                                           std::uint8_t amplitude,
+                                                           std::int32_t sampleRate) {
+    for (std::size_t i = 0; i < m_tones.size(); ++i) {
+        const Tone& tone = m_tones[i];
+        if (!tone.image.empty() && tone.frequency == frequency && tone.duration == duration &&
+            tone.amplitude == amplitude && tone.sampleRate == sampleRate) {
+            m_older = 1 - i;
+            return tone.image;
+        }
+    }
+    Tone& slot = m_tones[m_older];
+    slot = {frequency, duration, amplitude, sampleRate,
+            buildWaveImage(frequency, duration, amplitude, sampleRate)};
+    m_older = 1 - m_older;
+    return slot.image;
+}
+
+void ElementSounder::SpeakText(std::string_view text) {
+    m_ui.beforeBlocking();
+    m_speech.speak(text);
+}
+
+void ElementSounder::wait(std::int32_t durationMs) {
+    m_ui.beforeBlocking();
+    m_output.wait(durationMs);
+}
+
+void ElementSounder::stepTimerStarted(std::int32_t intervalMs) {
+    m_output.stepTimerStarted(intervalMs);
+}
+
+}  // namespace audio
