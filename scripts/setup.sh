@@ -11,6 +11,10 @@ packages=(
     libespeak-ng-dev espeak-ng
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core
+    # The faces the windows name: FreeSans and Liberation Sans Narrow.
+    fonts-freefont-ttf fonts-liberation
+    # pdftotext, for the printing tests.
+    poppler-utils
 )
 
 missing=()
