@@ -1,7 +1,7 @@
 #include "Accessibility.h"
 
 #include <QAccessibleWidget>
-#include <QFontMetrics>
+#include <algorithm>
 #include <functional>
 
 #include "Label.h"
