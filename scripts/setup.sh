@@ -11,6 +11,10 @@ packages=(
     libespeak-ng-dev espeak-ng
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core
+    # The faces the windows name: FreeSans and Liberation Sans Narrow.
+    fonts-freefont-ttf fonts-liberation
+    # pdftotext, for the printing tests.
+    poppler-utils
 )
 # Installing and packaging: gzip'd manual page, Debian package (cpack, dpkg-shlibdeps needs
 # dpkg-dev and file), and the checkers test.sh runs on what is installed.

@@ -15,8 +15,10 @@
 #include <optional>
 #include <vector>
 
+#include "Accessibility.h"
 #include "Address.h"
 #include "Dispatch.h"
+#include "Fonts.h"
 #include "PracticeText.h"
 
 namespace net {
@@ -30,17 +32,6 @@ const QColor clBlue(0, 0, 0xFF);
 
 const QString On = QStringLiteral("On");
 const QString Off = QStringLiteral("Off");
-
-QFont pixelFont(const QString& family, int pixels) {
-    QFont font;
-    // The Windows faces are rarely installed here; fall back to a plain sans-serif face of
-    // similar width, so the captions fit their fixed places.
-    font.setFamilies({family, QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                      QStringLiteral("Arial"), QStringLiteral("Sans Serif")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    return font;
-}
 
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -95,13 +86,15 @@ TForm2::TForm2(PracticeTextLink& link, QWidget* mainWindow)
       m_link(link),
       m_mainWindow(mainWindow),
       TcpServer1([this](Connection& clientSocket) { TcpServer1Accept(clientSocket); }) {
+    toolkit::installAccessibility();
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Network QSO"));
     setAccessibleName(windowTitle());
     // Closing the main window ends the program even while this window is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(435, 437);
-    setFont(pixelFont(QStringLiteral("Tahoma"), 11));
+    // The toolkit's face stands in for Tahoma and "MS Sans Serif" alike.
+    setFont(toolkit::windowFont(11));
     createControls();
     orderTabs();
     wireHandlers();
@@ -116,7 +109,7 @@ TForm2::~TForm2() {
 }
 
 void TForm2::createControls() {
-    const QFont groupFont = pixelFont(QStringLiteral("MS Sans Serif"), 11);
+    const QFont groupFont = toolkit::windowFont(11);
 
     GroupBox8 = place(new QGroupBox(this), "GroupBox8", windowTitle(), 17, 15, 401, 402);
 

@@ -1,6 +1,5 @@
 #include "PrintDeviceQt.h"
 
-#include <QApplication>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <cmath>
@@ -24,17 +23,15 @@ bool PrintDeviceQt::execDialog() {
     return dialog.exec() == QDialog::Accepted;
 }
 
-void PrintDeviceQt::beginJob() {
-    m_printer.setDocName(QString());
+void PrintDeviceQt::beginJob(const QString& title) {
+    m_printer.setDocName(title);
     if (!m_painter.begin(&m_printer)) {
         throw engine::UserError("The printer could not start the print job");
     }
 }
 
-void PrintDeviceQt::setFontPointSize(int pointSize) {
-    m_fontPointSize = pointSize;
-    QFont font = QApplication::font();
-    font.setPointSize(pointSize);
+void PrintDeviceQt::setFont(const QFont& font) {
+    m_fontPointSize = font.pointSize();
     m_painter.setFont(font);
 }
 
@@ -46,6 +43,18 @@ int PrintDeviceQt::fontHeight() const {
     // The nominal height of the size in points, not the face's ascent + descent, so the line
     // advance does not depend on which default font the desktop has.
     return static_cast<int>(std::lround(m_fontPointSize * m_printer.logicalDpiY() / 72.0));
+}
+
+int PrintDeviceQt::textHeight() const {
+    return m_painter.fontMetrics().height();
+}
+
+int PrintDeviceQt::textWidth(const QString& text) const {
+    return m_painter.fontMetrics().horizontalAdvance(text);
+}
+
+int PrintDeviceQt::pageWidth() const {
+    return m_printer.width();
 }
 
 int PrintDeviceQt::pageHeight() const {

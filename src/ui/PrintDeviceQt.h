@@ -18,10 +18,13 @@ public:
 
     bool hasDefaultPrinter() const override;
     bool execDialog() override;
-    void beginJob() override;
-    void setFontPointSize(int pointSize) override;
+    void beginJob(const QString& title) override;
+    void setFont(const QFont& font) override;
     void setFontColour(const QColor& colour) override;
     int fontHeight() const override;
+    int textHeight() const override;
+    int textWidth(const QString& text) const override;
+    int pageWidth() const override;
     int pageHeight() const override;
     void drawText(int x, int y, const QString& text) override;
     void newPage() override;

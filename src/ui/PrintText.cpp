@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -21,9 +22,14 @@ namespace {
 const int firstLineY = 400;  ///< below the header [device units]
 const int laterPagesY = 0;   ///< pages after the first carry no header [device units]
 
-/// The rule under the header: 63 underscores.
-QString rule() {
-    return QString(63, QLatin1Char('_'));
+/// The rule under the header: 63 underscores, or as many as fit between x and the right
+/// edge of the printable area.
+QString rule(const PrintDevice& printer, int x) {
+    QString underscores(63, QLatin1Char('_'));
+    while (underscores.size() > 1 && x + printer.textWidth(underscores) > printer.pageWidth()) {
+        underscores.chop(1);
+    }
+    return underscores;
 }
 
 /// The memo font's size in whole points; a font set in pixels is converted at the widget's
@@ -55,6 +61,38 @@ QStringList memoLines(const QPlainTextEdit& memo) {
     return lines;
 }
 
+QStringList fitToWidth(const QString& line, int width,
+                       const std::function<int(const QString&)>& measure) {
+    QStringList pieces;
+    QString rest = line;
+    const auto shownWidth = [&](qsizetype length) {
+        // Blanks at the end of a piece take no room on paper.
+        QString head = rest.left(length);
+        while (head.endsWith(u' ')) head.chop(1);
+        return measure(head);
+    };
+    while (rest.size() > 1 && shownWidth(rest.size()) > width) {
+        // The longest head that fits; measuring grows with the length, so halve the range.
+        qsizetype fits = 1;
+        for (qsizetype upper = rest.size() - 1; fits < upper;) {
+            const qsizetype middle = (fits + upper + 1) / 2;
+            if (shownWidth(middle) <= width) {
+                fits = middle;
+            } else {
+                upper = middle - 1;
+            }
+        }
+        // Break after the last blank within it, as the text area does; a word longer than the
+        // whole width breaks where the width ends.
+        const qsizetype blank = rest.lastIndexOf(u' ', fits);
+        const qsizetype cut = blank >= 0 ? blank + 1 : fits;
+        pieces.append(rest.left(cut));
+        rest = rest.mid(cut);
+    }
+    pieces.append(rest);
+    return pieces;
+}
+
 void PrintText(PrintDevice& printer, const QPlainTextEdit& memo,
                const std::function<QDate()>& today) {
     if (!printer.hasDefaultPrinter()) {
@@ -62,27 +100,43 @@ void PrintText(PrintDevice& printer, const QPlainTextEdit& memo,
     }
     if (!printer.execDialog()) return;
 
-    printer.beginJob();
-    printer.setFontPointSize(memoPointSize(memo));
+    printer.beginJob(QStringLiteral("Dravelkine - practice text"));
+    QFont font = memo.font();
+    font.setPointSize(memoPointSize(memo));
+    printer.setFont(font);
     printer.setFontColour(memo.palette().color(QPalette::Text));
+    const int lineHeight = std::abs(printer.fontHeight());
 
+    // Each item stands at its own position or a line below the one above, whichever is
+    // lower: at high resolutions the positions alone would print the items over each other.
     const auto length = static_cast<std::int32_t>(engine::toCp1252(memo.toPlainText()).size());
-    printer.drawText(0, 50, QStringLiteral("Dravelkine "));
+    int y = 50;
+    printer.drawText(0, y, QStringLiteral("Dravelkine "));
+    y = std::max(150, y + lineHeight);
     printer.drawText(
-        0, 150,
+        0, y,
         QStringLiteral("Date : ") + QLocale::system().toString(today(), QLocale::ShortFormat));
-    printer.drawText(0, 200, QStringLiteral("Text length (chr): ") + QString::number(length));
-    printer.drawText(0, 250, rule());
-    printer.drawText(900, 250, rule());
+    y = std::max(200, y + lineHeight);
+    printer.drawText(0, y, QStringLiteral("Text length (chr): ") + QString::number(length));
+    y = std::max(250, y + lineHeight);
+    for (const int x : {0, 900}) printer.drawText(x, y, rule(printer, x));
+    y = std::max(firstLineY, y + lineHeight);
 
-    const QStringList lines = memoLines(memo);
-    int y = firstLineY;
-    for (const QString& line : lines) {
-        printer.drawText(0, y, line);
-        y += std::abs(printer.fontHeight());
-        if (y >= printer.pageHeight()) {
-            printer.newPage();
-            y = laterPagesY;
+    const auto measure = [&printer](const QString& text) { return printer.textWidth(text); };
+    const QStringList memoShown = memoLines(memo);
+    for (const QString& memoLine : memoShown) {
+        for (const QString& line : fitToWidth(memoLine, printer.pageWidth(), measure)) {
+            // A line that would reach past the bottom starts the next page instead.
+            if (y > laterPagesY && y + printer.textHeight() > printer.pageHeight()) {
+                printer.newPage();
+                y = laterPagesY;
+            }
+            printer.drawText(0, y, line);
+            y += lineHeight;
+            if (y >= printer.pageHeight()) {
+                printer.newPage();
+                y = laterPagesY;
+            }
         }
     }
     printer.endJob();

@@ -17,10 +17,21 @@ class PrintDevice;
 /// text has no lines. Lays out blocks that have not been shown yet. UI thread only.
 QStringList memoLines(const QPlainTextEdit& memo);
 
-/// Prints the practice text memo holds on printer: a header with the product name, the
-/// date, the text's length in characters (a line break counting two) and a rule, then
-/// memoLines(memo) from y = 400 over as many pages as they need, in memo's font size and text
-/// colour. Everything is read from memo and today after the dialog has closed.
+/// line cut into pieces whose shown width, measured by measure, is at most width: after the
+/// last blank that fits (the blank stays with the piece before), or inside a word that is
+/// wider than width on its own. A line that fits is one piece; an empty line is one empty
+/// piece.
+QStringList fitToWidth(const QString& line, int width,
+                       const std::function<int(const QString&)>& measure);
+
+/// Prints the practice text memo holds on printer, as a job titled "Dravelkine - practice
+/// text": a header with the product name, the date, the text's length in characters (a line
+/// break counting two) and a rule, each at its own position (50, 150, 200, 250) or one font
+/// height below the item above, whichever is lower; then memoLines(memo), cut further to the
+/// printable width, from y = 400 (or a line below the rule) over as many pages as they need,
+/// in memo's face, font size and text colour. A line that would reach past the bottom of a
+/// page begins the next one. Everything is read from memo and today after the dialog has
+/// closed.
 /// Throws engine::UserError before any dialog when there is no default printer; printer
 /// failures pass through. Returns without printing when the dialog is cancelled.
 /// UI thread only.

@@ -15,10 +15,13 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSlider>
+#include <algorithm>
 
 #include "CharacterSender.h"
 #include "Dispatch.h"
+#include "Fonts.h"
 #include "IntegerValue.h"
+#include "Label.h"
 #include "LineEdit.h"
 #include "MessageBox.h"
 #include "Panel.h"
@@ -29,6 +32,7 @@
 #include "PrintText.h"
 #include "TextArea.h"
 #include "Timer.h"
+#include "TrackBar.h"
 
 namespace ui {
 namespace {
@@ -62,17 +66,6 @@ const QColor clBlack(0, 0, 0);
 const QColor clWhite(255, 255, 255);
 const QColor clMoneyGreen(192, 220, 192);
 
-/// "MS Sans Serif" where it exists, else a plain sans-serif face, at a character height [px].
-QFont sansSerif(int pixelHeight) {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelHeight);
-    return font;
-}
-
 template <typename Object>
 Object* named(Object* object, const char* name) {
     object->setObjectName(QLatin1String(name));
@@ -85,11 +78,15 @@ Widget* place(Widget* widget, const char* name, int left, int top, int width, in
     return widget;
 }
 
-/// The substitute face is wider than "MS Sans Serif": widen a check box or radio button to
-/// the right rather than cut its caption off.
+/// Widens a check box or radio button whose caption would be cut, away from its button: a
+/// caption on the left grows to the left, so the buttons keep their edge.
 void fitCaption(QAbstractButton* widget) {
     const int needed = widget->sizeHint().width();
-    if (needed > widget->width()) widget->resize(needed, widget->height());
+    if (needed <= widget->width()) return;
+    const int left = widget->layoutDirection() == Qt::RightToLeft
+                         ? std::max(0, widget->x() - (needed - widget->width()))
+                         : widget->x();
+    widget->setGeometry(left, widget->y(), needed, widget->height());
 }
 
 QGroupBox* groupBox(QWidget* parent, const char* name, const char* caption, int left, int top,
@@ -116,11 +113,9 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption, int 
     return widget;
 }
 
-QLabel* label(QWidget* parent, const char* name, const char* caption, int left, int top) {
-    auto* widget = new QLabel(QString::fromLatin1(caption), parent);
-    widget->setObjectName(QLatin1String(name));
+toolkit::Label* label(QWidget* parent, const char* name, const char* caption, int left, int top) {
+    auto* widget = named(new toolkit::Label(QString::fromLatin1(caption), parent), name);
     widget->move(left, top);
-    widget->adjustSize();
     return widget;
 }
 
@@ -159,7 +154,7 @@ TForm1::TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFont(sansSerif(11));
+    setFont(toolkit::windowFont(11));
     createControls();
     m_practiceText = std::make_unique<PracticeTextMirror>(*Memo1);
     setTabOrder();
@@ -184,7 +179,7 @@ void TForm1::createControls() {
     setCentralWidget(client);
 
     Memo1 = place(new toolkit::TextArea(client), "Memo1", 10, 16, 680, 193);
-    Memo1->setFont(sansSerif(13));
+    Memo1->setFont(toolkit::windowFont(13));
     Memo1->setAccessibleName(QStringLiteral("Practice text"));
 
     GroupBox2 = groupBox(client, "GroupBox2", "Control", 10, 220, 185, 263);
@@ -205,7 +200,7 @@ void TForm1::createControls() {
 
     GroupBox3 = groupBox(client, "GroupBox3", "Monitor", 206, 220, 132, 166);
     Panel2 = place(new toolkit::Panel(GroupBox3), "Panel2", 16, 16, 97, 41);
-    Panel2->setFont(sansSerif(32));
+    Panel2->setFont(toolkit::windowFont(32));
     Panel2->setColour(clCream);
     QPalette panelText = Panel2->palette();
     panelText.setColor(QPalette::WindowText, clBlack);
@@ -214,11 +209,11 @@ void TForm1::createControls() {
     Edit5 = lineEdit(GroupBox3, "Edit5", QString(), 0, QStringLiteral("Character count"), 16, 72,
                      97, 24);
     Edit5->setReadOnly(true);
-    Edit5->setFont(sansSerif(13));
+    Edit5->setFont(toolkit::narrowFont(13));
     setBase(Edit5, clMoneyGreen);
     Edit6 = lineEdit(GroupBox3, "Edit6", QString(), 0, QStringLiteral("Reading position"), 16, 112,
                      97, 24);
-    Edit6->setFont(sansSerif(13));
+    Edit6->setFont(toolkit::narrowFont(13));
     setBase(Edit6, clMoneyGreen);
 
     GroupBox4 = groupBox(client, "GroupBox4", "Speed and Tone", 350, 220, 147, 166);
@@ -228,7 +223,7 @@ void TForm1::createControls() {
     Edit1 = lineEdit(GroupBox4, "Edit1", QStringLiteral("750"), 4, Label1->text(), 90, 20, 34, 24);
     Edit2 = lineEdit(GroupBox4, "Edit2", QStringLiteral("12"), 2, Label2->text(), 90, 55, 34, 24);
     Edit3 = lineEdit(GroupBox4, "Edit3", QStringLiteral("12"), 3, Label3->text(), 90, 90, 34, 24);
-    for (auto* field : {Edit1, Edit2, Edit3}) field->setFont(sansSerif(13));
+    for (auto* field : {Edit1, Edit2, Edit3}) field->setFont(toolkit::narrowFont(13));
     Label1->setBuddy(Edit1);
     Label2->setBuddy(Edit2);
     Label3->setBuddy(Edit3);
@@ -254,12 +249,9 @@ void TForm1::createControls() {
     RadioButton2 = radioButton(GroupBox6, "RadioButton2", "PCspeaker", 3, 47, 80);
 
     GroupBox7 = groupBox(client, "GroupBox7", "Volume", 621, 221, 68, 166);
-    TrackBar1 = place(new QSlider(Qt::Vertical, GroupBox7), "TrackBar1", 23, 20, 22, 141);
+    // Position 0 stands at the top and is the loudest.
+    TrackBar1 = place(new toolkit::TrackBar(GroupBox7), "TrackBar1", 23, 20, 22, 141);
     TrackBar1->setRange(0, 127);
-    // Position 0 stands at the top and is the loudest; the keys and the wheel move the
-    // handle the way they point.
-    TrackBar1->setInvertedAppearance(true);
-    TrackBar1->setInvertedControls(true);
     TrackBar1->setSingleStep(1);
     TrackBar1->setPageStep(2);
     TrackBar1->setTickPosition(QSlider::TicksRight);
@@ -406,6 +398,8 @@ void TForm1::Edit8Exit() {
 
 void TForm1::CheckBox2Click() {
     Panel2->setColour(CheckBox2->isChecked() ? clGray : clCream);
+    // The caption stays visible on grey; a screen reader must not give it away either.
+    Panel2->setCaptionReadable(!CheckBox2->isChecked());
 }
 
 void TForm1::AboutDravelkine1Click() {
@@ -455,7 +449,7 @@ void TForm1::Button8Click() {
 
 void TForm1::Edit4Change() {
     State.FillSetLength = static_cast<std::int32_t>(engine::toCp1252(Edit4->text()).size());
-    Label4->setText(QString::number(State.FillSetLength));
+    Label4->setCaption(QString::number(State.FillSetLength));
 }
 
 void TForm1::Edit7Exit() {

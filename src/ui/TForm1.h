@@ -14,18 +14,18 @@
 class QAction;
 class QCheckBox;
 class QGroupBox;
-class QLabel;
 class QMenu;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
-class QSlider;
 
 namespace toolkit {
+class Label;
 class LineEdit;
 class Panel;
 class TextArea;
 class Timer;
+class TrackBar;
 }  // namespace toolkit
 
 namespace ui {
@@ -156,9 +156,9 @@ private:
     toolkit::LineEdit* Edit6;  ///< reading position
 
     QGroupBox* GroupBox4;      ///< "Speed and Tone"
-    QLabel* Label1;            ///< "Tone  HZ :"
-    QLabel* Label2;            ///< "Speed  (wpm) :"
-    QLabel* Label3;            ///< "Spacing (wpm) :"
+    toolkit::Label* Label1;    ///< "Tone  HZ :"
+    toolkit::Label* Label2;    ///< "Speed  (wpm) :"
+    toolkit::Label* Label3;    ///< "Spacing (wpm) :"
     toolkit::LineEdit* Edit1;  ///< tone frequency [Hz], at most 5000
     toolkit::LineEdit* Edit2;  ///< speed [words per minute]; copied into Edit3 on change
     toolkit::LineEdit* Edit3;  ///< spacing [words per minute]
@@ -168,20 +168,21 @@ private:
     QPushButton* Button3;      ///< "1 - 9": random digit groups
     QPushButton* Button5;      ///< "a - z and 1-9": random letter and digit groups
     QPushButton* Button7;      ///< "Mix": random groups of every character
-    QLabel* Label5;            ///< "Block :"
+    toolkit::Label* Label5;    ///< "Block :"
     toolkit::LineEdit* Edit7;  ///< characters per random group
 
     QGroupBox* GroupBox5;      ///< "Fill in with char"
     toolkit::LineEdit* Edit4;  ///< the fill-in character set
     QPushButton* Button8;      ///< "Fill in": groups drawn from Edit4
-    QLabel* Label4;            ///< characters in the fill-in set
+    toolkit::Label* Label4;    ///< characters in the fill-in set
 
     QGroupBox* GroupBox6;        ///< "Device"
     QRadioButton* RadioButton1;  ///< "SoundCard": elements are synthesised tones
     QRadioButton* RadioButton2;  ///< "PCspeaker": elements are beeps
 
     QGroupBox* GroupBox7;  ///< "Volume"
-    QSlider* TrackBar1;    ///< volume, upside down: top loudest (Amplitude = 127 - position)
+    toolkit::TrackBar*
+        TrackBar1;  ///< volume, upside down: top loudest (Amplitude = 127 - position)
 
     QGroupBox* GroupBox8;      ///< "Tone Quality "
     toolkit::LineEdit* Edit8;  ///< sampling rate of the tones [samples/s], at least 3000

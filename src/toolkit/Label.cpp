@@ -1,0 +1,23 @@
+#include "Label.h"
+
+#include <QAccessible>
+
+#include "Accessibility.h"
+
+namespace toolkit {
+
+Label::Label(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
+    installAccessibility();
+    setTextFormat(Qt::PlainText);
+    adjustSize();
+}
+
+void Label::setCaption(const QString& caption) {
+    if (caption == text()) return;
+    setText(caption);
+    adjustSize();
+    QAccessibleValueChangeEvent changed(this, caption);
+    QAccessible::updateAccessibility(&changed);
+}
+
+}  // namespace toolkit
