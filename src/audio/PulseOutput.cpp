@@ -254,12 +254,18 @@ private:
         pa_stream_set_suspended_callback(handle, &Worker::onSuspended, this);
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
-        // The server's own target; we queue far more, so it never asks for data in a hurry.
-        // Its sink latency follows from it and bounds how late a tone's write may come.
-        attr.tlength = std::uint32_t(m_options.latencyNs / 2 * sampleRate / 1'000'000'000);
+        // How far ahead of the heard moment the server takes samples: half of latencyNs, so
+        // that a tone written up to half of it late still lands. It is asked for as the
+        // request size: PipeWire runs its whole graph at the smallest request of any client
+        // (it derives it from tlength less two requests, about 6 ms from a bare tlength), and
+        // at such a small quantum a busy machine leaves holes in every stream. PulseAudio
+        // derives the same sink latency from these values. We queue far more than tlength,
+        // so the server never asks for data in a hurry.
+        const auto serverNs = m_options.latencyNs / 2;
+        attr.minreq = std::uint32_t(serverNs * sampleRate / 1'000'000'000);
+        attr.tlength = 4 * attr.minreq;
         // Never wait for data: the stream runs on like the clock, so positions keep their time.
         attr.prebuf = 0;
-        attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
         // Started corked, so that sample 0 is taken when we uncork it, with the queue full.
         const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
