@@ -378,12 +378,14 @@ private:
             stream->baseNs + durationNs(info->read_index, stream->sampleRate);
         const std::int64_t offset = now - worker->m_options.latencyNs - readNs;
         // A server that has just started (or woken its sink) may take the first samples
-        // hundreds of milliseconds late. Nothing was heard yet, so the stream's samples move
-        // to where the server is; failing it would only meet the same delay again.
+        // hundreds of milliseconds late. While no tone is queued in the stream, its samples
+        // move to where the server is; failing it would only meet the same delay again. A
+        // stream with tones keeps them in their places and is replaced as below.
         if (info->read_index == 0) return;
         if (!stream->playing) {
             stream->playing = true;
-            if (offset > worker->m_options.latencyNs) {
+            const bool toneless = stream->toneEndNs == std::numeric_limits<std::int64_t>::min();
+            if (toneless && offset > worker->m_options.latencyNs) {
                 stream->baseNs += offset;
                 return;
             }
