@@ -20,9 +20,10 @@ Placement Timeline::place(std::int64_t issuedNs, std::int64_t durationNs,
         // caller overslept its last segment, so that lateness is not taken off here.
         const std::int64_t tick = std::max(m_endNs, m_dueNs);
         const bool forgiven = issuedNs - tick <= m_forgiveNs;
-        if (follows && meant < m_firesNs - m_snapNs) {
-            // Overslept past the tick: this is the tick's step, or the step's next segment
-            // issued at once. Taken as the latter until timerStarted() says otherwise.
+        if (follows) {
+            // Issued close after the last segment, past the timer's tick (the caller overslept
+            // or its work took that long): this is the tick's step, or the step's next segment.
+            // Taken as the latter until timerStarted() says otherwise.
             if (forgiven) m_tickShiftNs = tick - m_endNs;
         } else {
             start = forgiven ? tick : issuedNs;

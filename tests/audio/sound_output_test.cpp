@@ -144,11 +144,12 @@ TEST(Timeline, PutsTheStepAfterAnAnnouncedTimerWhereItsTickWasDue) {
 }
 
 // Drives a timeline as the window does: a step timer announced after each character's gap
-// ticks the next character; the caller wakes from its wakeIndex-th wait lateNs late and
-// otherwise 0.1 ms late. Returns the start of every tone (silences are not heard).
+// ticks the next character; the caller wakes from its wakeIndex-th wait lateNs late (or, with
+// asWork, wakes in time and then works that long, a repaint say) and otherwise 0.1 ms late.
+// Returns the start of every tone (silences are not heard).
 std::vector<std::int64_t> keyOnTimeline(std::string_view text, std::int32_t wpm,
-                                        std::int32_t spacingWpm, int wakeIndex,
-                                        std::int64_t lateNs) {
+                                        std::int32_t spacingWpm, int wakeIndex, std::int64_t lateNs,
+                                        bool asWork = false) {
     constexpr std::int64_t ms = 1'000'000;
     engine::SenderState state;
     engine::ComputeTiming(engine::OutputDevice::SoundCard, wpm, spacingWpm, state);
@@ -161,8 +162,10 @@ std::vector<std::int64_t> keyOnTimeline(std::string_view text, std::int32_t wpm,
     auto segment = [&](std::int32_t durationMs, bool tone) {
         const Placement p = timeline.place(now, durationMs * ms);
         if (tone) starts.push_back(p.startNs);
-        now = p.endNs + (wakes++ == wakeIndex ? lateNs : 100'000);
+        const std::int64_t late = wakes++ == wakeIndex ? lateNs : 100'000;
+        now = p.endNs + (asWork ? 100'000 : late);
         timeline.woke(now);
+        if (asWork) now += late;
     };
     for (const char c : text) {
         // The timer fires when due, or at once when the caller comes back after that.
@@ -189,10 +192,15 @@ TEST(Timeline, StartsEveryCharacterAtItsPlace_AfterALateWakeUpAnywhere) {
         const auto nominal = keyOnTimeline(text, speed.wpm, speed.spacingWpm, -1, 0);
         for (const std::int64_t lateNs : {4'000'000, 8'000'000, 16'000'000}) {
             for (int wake = 0; wake < 3 * int(nominal.size()); ++wake) {
-                SCOPED_TRACE(testing::Message()
-                             << speed.wpm << "/" << speed.spacingWpm << " wpm, woke "
-                             << lateNs / 1'000'000 << " ms late from wait " << wake);
-                ASSERT_EQ(keyOnTimeline(text, speed.wpm, speed.spacingWpm, wake, lateNs), nominal);
+                for (const bool asWork : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << speed.wpm << "/" << speed.spacingWpm << " wpm, "
+                                 << (asWork ? "worked " : "woke ") << lateNs / 1'000'000
+                                 << " ms late after wait " << wake);
+                    ASSERT_EQ(
+                        keyOnTimeline(text, speed.wpm, speed.spacingWpm, wake, lateNs, asWork),
+                        nominal);
+                }
             }
         }
     }
