@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts what the tests need (Qt's offscreen platform and a
-# private PulseAudio daemon with a null sink), runs every test through ctest, then runs the
-# tests again under AddressSanitizer/UBSan and the network tests under ThreadSanitizer.
+# private PulseAudio daemon with a null sink), runs every test through ctest, then the sound
+# integration tests and a short rhythm probe on that daemon and on a private PipeWire session
+# (pipewire-pulse), then the tests again under AddressSanitizer/UBSan and the network tests
+# under ThreadSanitizer.
 # DRAVELKINE_SKIP_SANITIZERS=1 skips the two sanitizer builds (for a quick local run).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,12 +16,15 @@ export QT_LOGGING_RULES="qt.qpa.*=false"
 # A PulseAudio daemon of our own, so audio tests never touch (or need) a desktop session.
 pulse_dir=$(mktemp -d /tmp/dravelkine-pulse.XXXXXX)
 pulse_pid=""
+pipewire_dir=$(mktemp -d /tmp/dravelkine-pipewire.XXXXXX)
+pipewire_pids=""
 cleanup() {
     if [ -n "$pulse_pid" ] && kill -0 "$pulse_pid" 2>/dev/null; then
         kill "$pulse_pid" 2>/dev/null || true
         wait "$pulse_pid" 2>/dev/null || true
     fi
-    rm -rf "$pulse_dir"
+    for pid in $pipewire_pids; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$pulse_dir" "$pipewire_dir"
 }
 trap cleanup EXIT
 
@@ -55,6 +60,33 @@ start_pulse
 
 status=0
 ctest --test-dir build --output-on-failure -j"$jobs" || status=1
+
+# The sound integration tests ran above on PulseAudio; the rhythm probe (a short text, the
+# window keying it) checks the rhythm and that nothing but the tones is heard.
+probe() {
+    if [ ! -x build/bench/rhythm_probe ]; then
+        echo "rhythm probe not built: skipped on $1"
+        return
+    fi
+    echo "== rhythm probe on $1 (load $(cut -d' ' -f1-3 /proc/loadavg))"
+    build/bench/rhythm_probe --wpm 40 --text "paris 73 qso de dravelkine" --check || status=1
+}
+if [ -n "${PULSE_SERVER:-}" ]; then probe PulseAudio; fi
+
+# The same on a private PipeWire session with its own runtime, config and state directories.
+if session=$(scripts/pipewire-session.sh "$pipewire_dir" 2>"$pipewire_dir/start.log"); then
+    pipewire_pids=$(sed -n 's/^PIDS=//p' <<<"$session")
+    pipewire_server=$(sed -n 's/^PULSE_SERVER=//p' <<<"$session")
+    echo "PipeWire test session: pids $pipewire_pids, $pipewire_server"
+    PULSE_SERVER="$pipewire_server" ctest --test-dir build -L integration --output-on-failure \
+        || status=1
+    PULSE_SERVER="$pipewire_server" probe PipeWire
+    for pid in $pipewire_pids; do kill "$pid" 2>/dev/null || true; done
+    pipewire_pids=""
+else
+    echo "PipeWire test session did not start: sound integration tests and rhythm probe on PipeWire skipped"
+    cat "$pipewire_dir/start.log"
+fi
 
 # --- Install into a temporary prefix, check what a desktop reads, build and check the .deb ---
 echo "== Install, desktop files, manual page, Debian package"

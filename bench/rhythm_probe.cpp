@@ -3,13 +3,17 @@
 //
 //   rhythm_probe [--driver window|harness] [--output ring|naive] [--device card|speaker]
 //                [--wpm 12] [--spacing 12] [--rate 3000] [--tone 750] [--amplitude 7]
-//                [--text "..."] [--save file.f32] [--latency-ms 40] [--no-timer-hint]
+//                [--text "..."] [--save file.f32] [--latency-ms 40] [--no-timer-hint] [--check]
 //
 // --driver window (the default) runs the program's main window on the offscreen platform: the
 // text goes into the practice text, the fields are set, Run is pressed, and the event loop runs
 // until the playback has ended, step timers and all. --driver harness keys the same calls
 // without the window. --no-timer-hint keeps the harness from announcing its step timer.
-// --save writes the recording as raw 32-bit float mono samples at 48000/s.
+// --save writes the recording as raw 32-bit float mono samples at 48000/s. The recording goes
+// on until the output has closed its stream after the text, so that what a server plays then
+// is heard too. --check exits with 1 when a target is missed: a tone lost or extra, a tone
+// off by more than 1 ms, a gap by more than 2 ms, a drift over 2 ms, or any sample outside
+// the tones louder than kStrayLevel.
 // Needs PULSE_SERVER (or a desktop session) whose default sink has a monitor.
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -48,6 +52,11 @@
 namespace {
 
 using audio::SoundOutput;
+
+// A sample outside the tones louder than this (about 2.5 steps of 8-bit audio) is heard as
+// something besides the keying; the tones' own edges are given a margin.
+constexpr float kStrayLevel = 0.02f;
+constexpr double kStrayMarginS = 0.003;
 
 // The way it is usually done: a fresh blocking stream for every element, drained before the
 // call returns, and the gaps slept on the caller's thread.
@@ -167,10 +176,11 @@ int main(int argc, char** argv) {
     audio::PulseOutput::Options options;
     options.usePcSpeaker = false;  // the speaker stand-in is what can be recorded
     bool spacingGiven = false;
+    bool check = false;
     for (int i = 1; i < argc; i += 2) {
         const std::string key = argv[i];
-        if (key == "--no-timer-hint") {
-            settings.announceTimer = false;
+        if (key == "--no-timer-hint" || key == "--check") {
+            (key == "--check" ? check : settings.announceTimer) = key == "--check";
             --i;
             continue;
         }
@@ -240,7 +250,8 @@ int main(int argc, char** argv) {
     const double wallS =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     const double sendCpuS = sendingCpuSeconds() - cpuBefore;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::nanoseconds(options.idleCloseNs) +
+                                std::chrono::milliseconds(700));
     const auto samples = recorder->stop();
     if (!savePath.empty()) {
         if (FILE* file = std::fopen(savePath.c_str(), "wb")) {
@@ -255,6 +266,8 @@ int main(int argc, char** argv) {
         audio::nominalTimeline(text, timing, settings.device, settings.sampleRate, true);
     const auto tones = audio::detectTones(samples, kRecordRate, settings.toneHz);
     const auto report = audio::compareRhythm(tones, nominal);
+    const std::int64_t strays =
+        audio::countOutsideTones(samples, kRecordRate, tones, kStrayLevel, kStrayMarginS);
 
     std::printf(
         "%s, output %s, %s, %d wpm (spacing %d), tone %d Hz, %d samples/s, %zu characters\n",
@@ -274,6 +287,8 @@ int main(int argc, char** argv) {
     printRow("char gaps", report.charGaps);
     printRow("word gaps", report.wordGaps);
     std::printf("last tone start vs nominal (drift): %+.3f ms\n", report.lastToneDriftMs);
+    std::printf("samples outside the tones above %.2f of full scale: %lld of %zu\n", kStrayLevel,
+                (long long)strays, samples.size());
     // Where the targets are missed, so that a fault can be found in the recording (--save).
     int shown = 0;
     for (const auto& tone : report.paired) {
@@ -303,5 +318,10 @@ int main(int argc, char** argv) {
             (long long)stats.segmentsDropped, (long long)stats.segmentsLate,
             (long long)stats.clockCorrections);
     }
-    return 0;
+    const bool missed = report.missing > 0 || report.spurious > 0 || report.tones.maxAbsMs > 1.0 ||
+                        report.elementGaps.maxAbsMs > 2.0 || report.charGaps.maxAbsMs > 2.0 ||
+                        report.wordGaps.maxAbsMs > 2.0 || std::abs(report.lastToneDriftMs) > 2.0 ||
+                        strays > 0;
+    if (check) std::printf("check: %s\n", missed ? "FAILED" : "passed");
+    return check && missed ? 1 : 0;
 }

@@ -8,6 +8,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev libgl-dev
     libpulse-dev pulseaudio pulseaudio-utils
+    pipewire wireplumber pipewire-pulse
     libespeak-ng-dev espeak-ng
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core

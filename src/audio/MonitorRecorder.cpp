@@ -1,8 +1,8 @@
 #include "MonitorRecorder.h"
 
+#include <pthread.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
-#include <pthread.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -22,7 +22,9 @@ MonitorRecorder::MonitorRecorder(std::int32_t sampleRate, const std::string& ser
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, std::uint32_t(sampleRate), 1};
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
-    attr.fragsize = std::uint32_t(sizeof(float) * sampleRate / 200);  // 5 ms blocks
+    // 20 ms blocks: PipeWire runs its graph at the smallest request of any client, and a
+    // smaller one would measure another graph than the program meets on a desktop.
+    attr.fragsize = std::uint32_t(sizeof(float) * sampleRate / 50);
     int error = 0;
     m_stream =
         pa_simple_new(server.empty() ? nullptr : server.c_str(), "Dravelkine rhythm probe",

@@ -20,8 +20,14 @@ namespace audio {
 namespace {
 
 constexpr std::int64_t kTimingPeriodNs = 200'000'000;
-constexpr std::uint8_t kSilence =
-    127;  // the images' own centre value, so tones join without a step
+// The 8-bit midpoint, what both servers take for nothing: a stream that starts or stops on it
+// makes no click (the images' own centre is one step below, which is not heard).
+constexpr std::uint8_t kSilence = 0x80;
+// Between the last sample of a retired stream's last tone being taken by the server and the
+// stream being corked: room for what the sink rendered ahead and may take back on a cork.
+constexpr std::int64_t kCorkMarginNs = 100'000'000;
+// A retired stream is corked at least this long before its queued silence would run out.
+constexpr std::int64_t kDryMarginNs = 30'000'000;
 
 std::int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -58,7 +64,7 @@ public:
             if (pa_mainloop_dispatch(m_owner.m_loop) < 0) break;
         }
         closeStream(m_stream);
-        for (auto& [handle, deadline] : m_retiring) release(handle);
+        for (auto& [handle, deadline] : m_retiring) corkAndRelease(handle);
         m_retiring.clear();
         dropContext();
     }
@@ -69,7 +75,9 @@ private:
         std::int32_t sampleRate = 0;
         std::int64_t baseNs = 0;   // timeline time of stream sample 0
         std::int64_t written = 0;  // samples queued so far (silence ahead included)
+        std::int64_t toneEndNs = std::numeric_limits<std::int64_t>::min();  // of the last tone
         bool ready = false;
+        bool playing = false;  // the server has taken samples
         bool failed = false;
         ClockDrift drift{16, 3'000'000};  // readings about kTimingPeriodNs apart
         std::int64_t nextTimingNs = 0;
@@ -88,7 +96,7 @@ private:
         if (m_contextFailed) dropContext();
         if (!m_context && now >= m_nextConnectNs) connect(now);
         if (m_stream && m_stream->failed) {
-            release(m_stream->handle);
+            corkAndRelease(m_stream->handle);
             m_stream.reset();
         }
         const bool connected = m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
@@ -132,11 +140,12 @@ private:
         std::int64_t timeout = -1;
         auto within = [&](std::int64_t ns) { timeout = timeout < 0 ? ns : std::min(timeout, ns); };
         // The queue holds aheadNs beyond now; topping it up a few times per span is plenty.
-        if (m_stream || !m_segments.empty()) within(std::max<std::int64_t>(m_options.aheadNs / 8, 1'000'000));
+        if (m_stream || !m_segments.empty())
+            within(std::max<std::int64_t>(m_options.aheadNs / 8, 1'000'000));
         if (!m_context) within(std::max<std::int64_t>(m_nextConnectNs - now, 0));
         if (m_stream && m_segments.empty())
             within(std::max<std::int64_t>(lastEndNs + m_options.idleCloseNs - now, 0));
-        if (!m_retiring.empty()) within(100'000'000);
+        for (const auto& entry : m_retiring) within(std::max<std::int64_t>(entry.second - now, 0));
         return timeout;
     }
 
@@ -179,8 +188,10 @@ private:
         const std::int64_t first = indexAt(stream, segment.startNs);
         const std::int64_t due = indexAt(stream, now - m_options.latencyNs);
         if (first < due) m_owner.m_late.fetch_add(1);
-        const std::int64_t end = std::min(first + std::int64_t(segment.samples.size()), stream.written);
+        const std::int64_t end =
+            std::min(first + std::int64_t(segment.samples.size()), stream.written);
         writeRange(std::max(first, due), end);
+        stream.toneEndNs = std::max(stream.toneEndNs, segmentEndNs(segment));
     }
 
     void extend(std::int64_t now) {
@@ -189,6 +200,11 @@ private:
         if (target <= stream.written) return;
         writeRange(stream.written, target);
         stream.written = target;
+        for (const auto& segment : m_segments) {
+            if (segment.sampleRate == stream.sampleRate &&
+                indexAt(stream, segment.startNs) < target)
+                stream.toneEndNs = std::max(stream.toneEndNs, segmentEndNs(segment));
+        }
         while (!m_segments.empty() && m_segments.front().sampleRate == stream.sampleRate &&
                indexAt(stream, m_segments.front().startNs) +
                        std::int64_t(m_segments.front().samples.size()) <=
@@ -214,7 +230,7 @@ private:
             release(m_stream->handle);
             m_stream.reset();
         }
-        for (auto& [handle, deadline] : m_retiring) release(handle);
+        for (auto& [handle, deadline] : m_retiring) corkAndRelease(handle);
         m_retiring.clear();
         if (m_context) {
             pa_context_set_state_callback(m_context, nullptr, nullptr);
@@ -238,12 +254,18 @@ private:
         pa_stream_set_suspended_callback(handle, &Worker::onSuspended, this);
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
-        // The server's own target; we queue far more, so it never asks for data in a hurry.
-        // Its sink latency follows from it and bounds how late a tone's write may come.
-        attr.tlength = std::uint32_t(m_options.latencyNs / 2 * sampleRate / 1'000'000'000);
+        // How far ahead of the heard moment the server takes samples: half of latencyNs, so
+        // that a tone written up to half of it late still lands. It is asked for as the
+        // request size: PipeWire runs its whole graph at the smallest request of any client
+        // (it derives it from tlength less two requests, about 6 ms from a bare tlength), and
+        // at such a small quantum a busy machine leaves holes in every stream. PulseAudio
+        // derives the same sink latency from these values. We queue far more than tlength,
+        // so the server never asks for data in a hurry.
+        const auto serverNs = m_options.latencyNs / 2;
+        attr.minreq = std::uint32_t(serverNs * sampleRate / 1'000'000'000);
+        attr.tlength = 4 * attr.minreq;
         // Never wait for data: the stream runs on like the clock, so positions keep their time.
         attr.prebuf = 0;
-        attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
         // Started corked, so that sample 0 is taken when we uncork it, with the queue full.
         const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
@@ -252,17 +274,24 @@ private:
         }
     }
 
-    // Lets a stream play out what it holds before it goes, so a change of rate cuts no tone.
+    // Lets a stream play out its tones before it goes, so a change of rate cuts no tone, and
+    // corks it while silence is still queued: a stream that runs dry is padded by PipeWire
+    // with 0x00, which in unsigned 8-bit is full negative scale (a thump).
     void retire(std::int64_t now) {
         if (!m_stream) return;
         if (m_stream->ready) {
-            // It runs dry on purpose once it has played out; that is no underrun of ours.
-            pa_stream_set_state_callback(m_stream->handle, nullptr, nullptr);
-            pa_stream_set_underflow_callback(m_stream->handle, nullptr, nullptr);
-            pa_stream_set_suspended_callback(m_stream->handle, nullptr, nullptr);
-            m_retiring.emplace_back(m_stream->handle, now + m_options.latencyNs +
-                                                          m_options.aheadNs + 200'000'000);
-            m_stream->handle = nullptr;
+            Stream& stream = *m_stream;
+            pa_stream_set_state_callback(stream.handle, nullptr, nullptr);
+            pa_stream_set_underflow_callback(stream.handle, nullptr, nullptr);
+            pa_stream_set_suspended_callback(stream.handle, nullptr, nullptr);
+            // Sample i is taken latencyNs after its place on the timeline.
+            const std::int64_t dryNs = stream.baseNs +
+                                       durationNs(stream.written, stream.sampleRate) +
+                                       m_options.latencyNs - kDryMarginNs;
+            const std::int64_t heardNs =
+                std::max(stream.toneEndNs, now) + m_options.latencyNs + kCorkMarginNs;
+            m_retiring.emplace_back(stream.handle, std::max(now, std::min(heardNs, dryNs)));
+            stream.handle = nullptr;
         }
         closeStream(m_stream);
     }
@@ -270,14 +299,23 @@ private:
     void retireDue(std::int64_t now) {
         std::erase_if(m_retiring, [&](auto& entry) {
             if (entry.second > now) return false;
-            release(entry.first);
+            corkAndRelease(entry.first);
             return true;
         });
     }
 
+    // The server handles the cork before the disconnection, so it never reads the stream dry.
+    static void corkAndRelease(pa_stream* handle) {
+        if (handle && pa_stream_get_state(handle) == PA_STREAM_READY) {
+            pa_operation* cork = pa_stream_cork(handle, 1, nullptr, nullptr);
+            if (cork) pa_operation_unref(cork);
+        }
+        release(handle);
+    }
+
     void closeStream(std::unique_ptr<Stream>& stream) {
         if (!stream) return;
-        release(stream->handle);
+        corkAndRelease(stream->handle);
         stream.reset();
     }
 
@@ -339,6 +377,19 @@ private:
         const std::int64_t readNs =
             stream->baseNs + durationNs(info->read_index, stream->sampleRate);
         const std::int64_t offset = now - worker->m_options.latencyNs - readNs;
+        // A server that has just started (or woken its sink) may take the first samples
+        // hundreds of milliseconds late. While no tone is queued in the stream, its samples
+        // move to where the server is; failing it would only meet the same delay again. A
+        // stream with tones keeps them in their places and is replaced as below.
+        if (info->read_index == 0) return;
+        if (!stream->playing) {
+            stream->playing = true;
+            const bool toneless = stream->toneEndNs == std::numeric_limits<std::int64_t>::min();
+            if (toneless && offset > worker->m_options.latencyNs) {
+                stream->baseNs += offset;
+                return;
+            }
+        }
         // Far off means the device stopped for a while (a change of its format, say) and the
         // stream lost its place; a fresh one finds it again.
         if (std::abs(offset) > worker->m_options.latencyNs) {
@@ -370,13 +421,13 @@ private:
 
     PulseOutput& m_owner;
     const Options& m_options;
-    std::int32_t m_rate;  // of the last segment: the rate a stream is opened at
+    std::int32_t m_rate;          // of the last segment: the rate a stream is opened at
     std::int64_t m_readings = 0;  // timing readings asked for
     pa_context* m_context = nullptr;
     bool m_contextFailed = false;
     std::int64_t m_nextConnectNs = 0;
     std::unique_ptr<Stream> m_stream;
-    std::vector<std::pair<pa_stream*, std::int64_t>> m_retiring;  // stream, release time [ns]
+    std::vector<std::pair<pa_stream*, std::int64_t>> m_retiring;  // stream, cork time [ns]
     std::deque<Segment> m_segments;
     std::vector<std::uint8_t> m_buffer;
 };
@@ -384,8 +435,7 @@ private:
 PulseOutput::PulseOutput() : PulseOutput(Options{}) {}
 
 PulseOutput::PulseOutput(Options options)
-    : m_options(std::move(options)),
-      m_timeline(m_options.snapNs, m_options.forgiveNs) {
+    : m_options(std::move(options)), m_timeline(m_options.snapNs, m_options.forgiveNs) {
     if (m_options.usePcSpeaker) m_speaker = PcSpeaker::find();
     m_loop = pa_mainloop_new();
     m_worker = std::make_unique<Worker>(*this);
@@ -467,8 +517,8 @@ std::string PulseOutput::beepDevice() const {
 }
 
 PulseOutput::Stats PulseOutput::stats() const {
-    return {m_streamsOpened.load(), m_underruns.load(), m_dropped.load(), m_late.load(),
-            m_corrections.load(), m_connected.load()};
+    return {m_streamsOpened.load(), m_underruns.load(),   m_dropped.load(),
+            m_late.load(),          m_corrections.load(), m_connected.load()};
 }
 
 }  // namespace audio

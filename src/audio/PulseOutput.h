@@ -33,7 +33,9 @@ public:
         std::string server;                        ///< as PULSE_SERVER; empty: the default
         bool usePcSpeaker = true;                  ///< beep on a writable SND_TONE device if any
         std::int64_t snapNs = 2'000'000;           ///< see Timeline
-        std::int64_t forgiveNs = 25'000'000;       ///< see Timeline
+        std::int64_t forgiveNs = 45'000'000;       ///< see Timeline; below latencyNs, so a
+                                                   ///< step forgiven this much still finds
+                                                   ///< its samples unplayed
         std::int64_t latencyNs = 50'000'000;       ///< from a segment's place to its sample
                                                    ///< being taken by the server
         std::int64_t aheadNs = 160'000'000;        ///< silence queued beyond the caller's now

@@ -11,6 +11,21 @@
 
 namespace audio {
 
+std::int64_t countOutsideTones(std::span<const float> samples, std::int32_t sampleRate,
+                               std::span<const ToneSpan> tones, float threshold, double marginS) {
+    std::vector<bool> inside(samples.size(), false);
+    for (const auto& tone : tones) {
+        const auto first = std::max<double>(0, std::floor((tone.startS - marginS) * sampleRate));
+        const auto last =
+            std::min<double>(double(samples.size()), std::ceil((tone.endS + marginS) * sampleRate));
+        for (auto k = std::size_t(first); double(k) < last; ++k) inside[k] = true;
+    }
+    std::int64_t count = 0;
+    for (std::size_t k = 0; k < samples.size(); ++k)
+        if (!inside[k] && std::abs(samples[k]) > threshold) ++count;
+    return count;
+}
+
 std::vector<ToneSpan> detectTones(std::span<const float> samples, std::int32_t sampleRate,
                                   double toneHz) {
     std::vector<ToneSpan> tones;
@@ -133,9 +148,10 @@ std::vector<int> pairByTime(std::span<const ToneSpan> detected,
         const double expected = nominal[j].span.startS + offsetS;
         while (next < detected.size() && detected[next].startS < expected - toleranceS) ++next;
         std::size_t best = next;
-        for (std::size_t k = next; k < detected.size() && detected[k].startS <= expected + toleranceS;
-             ++k) {
-            if (std::abs(detected[k].startS - expected) < std::abs(detected[best].startS - expected))
+        for (std::size_t k = next;
+             k < detected.size() && detected[k].startS <= expected + toleranceS; ++k) {
+            if (std::abs(detected[k].startS - expected) <
+                std::abs(detected[best].startS - expected))
                 best = k;
         }
         if (best < detected.size() && std::abs(detected[best].startS - expected) <= toleranceS) {
@@ -167,7 +183,8 @@ RhythmReport compareRhythm(std::span<const ToneSpan> detected,
     double shortestS = std::numeric_limits<double>::max();
     for (std::size_t j = 0; j < nominal.size(); ++j) {
         shortestS = std::min(shortestS, nominal[j].span.endS - nominal[j].span.startS);
-        if (j > 0) shortestS = std::min(shortestS, nominal[j].span.startS - nominal[j - 1].span.endS);
+        if (j > 0)
+            shortestS = std::min(shortestS, nominal[j].span.startS - nominal[j - 1].span.endS);
     }
     const double toleranceS = std::max(shortestS, 1e-3) / 2;
 
@@ -180,8 +197,8 @@ RhythmReport compareRhythm(std::span<const ToneSpan> detected,
         for (std::size_t j = 0; j < std::min(tries, nominal.size()); ++j) {
             auto candidate = pairByTime(detected, nominal, toleranceS,
                                         detected[k].startS - nominal[j].span.startS);
-            const int count = int(std::count_if(candidate.begin(), candidate.end(),
-                                                [](int p) { return p >= 0; }));
+            const int count = int(
+                std::count_if(candidate.begin(), candidate.end(), [](int p) { return p >= 0; }));
             if (count > bestCount) bestCount = count, pairs = std::move(candidate);
         }
     }
@@ -214,8 +231,9 @@ RhythmReport compareRhythm(std::span<const ToneSpan> detected,
     if (first >= 0) {
         const auto at = [&](int j) { return detected[std::size_t(pairs[std::size_t(j)])].startS; };
         report.firstMatchS = at(first);
-        report.lastToneDriftMs = 1000 * ((at(last) - at(first)) - (nominal[std::size_t(last)].span.startS -
-                                                                   nominal[std::size_t(first)].span.startS));
+        report.lastToneDriftMs =
+            1000 * ((at(last) - at(first)) - (nominal[std::size_t(last)].span.startS -
+                                              nominal[std::size_t(first)].span.startS));
     }
     return report;
 }

@@ -24,6 +24,12 @@ struct ToneSpan {
 std::vector<ToneSpan> detectTones(std::span<const float> samples, std::int32_t sampleRate,
                                   double toneHz);
 
+/// Samples of a recording at sampleRate that lie more than marginS outside every tone and
+/// whose magnitude exceeds threshold (full scale 1): anything heard besides the keying, such
+/// as a stream padded with a non-silent value or a click.
+std::int64_t countOutsideTones(std::span<const float> samples, std::int32_t sampleRate,
+                               std::span<const ToneSpan> tones, float threshold, double marginS);
+
 /// What separates a tone from the one before it.
 enum class GapKind { None, Element, Char, Word };
 
@@ -53,8 +59,8 @@ ErrorStats errorStats(std::span<const double> errorsMs);
 
 /// One paired tone's errors [ms]; gapMs is NaN where the tone before it was not paired.
 struct PairedTone {
-    int index = 0;         ///< in the nominal timeline
-    double nominalS = 0;   ///< nominal start after Run [s]
+    int index = 0;        ///< in the nominal timeline
+    double nominalS = 0;  ///< nominal start after Run [s]
     double toneMs = 0;
     double gapMs = 0;
     GapKind gapBefore = GapKind::None;

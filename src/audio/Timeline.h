@@ -33,9 +33,10 @@ public:
     void woke(std::int64_t wokeNs);
 
     /// The caller started, at startedNs, a timer of intervalNs whose tick issues the next
-    /// segment. The tick comes when the timer is due or, when the caller was still busy with
-    /// segments then, at the end of the last one; a segment issued up to forgiveNs after that
-    /// moment starts right there.
+    /// segment; it does so right after the first segment of a step (a silence), which tells
+    /// that segment from one of the previous step when the caller overslept the tick. The tick
+    /// comes when the timer is due or, when the caller was still busy with segments then, at the
+    /// end of the last one; a segment issued up to forgiveNs after that moment starts right there.
     void timerStarted(std::int64_t startedNs, std::int64_t intervalNs);
 
     /// End of the last placed segment [ns]; the lowest int64 before the first.
@@ -49,7 +50,9 @@ private:
     std::int64_t m_lateNs = 0;  // how late the caller woke from the last segment
     std::int64_t m_endNs = std::numeric_limits<std::int64_t>::min();
     std::int64_t m_dueNs = std::numeric_limits<std::int64_t>::min();  // announced tick; min: none
-    bool m_announces = false;  // the caller has announced a step timer
+    std::int64_t m_firesNs = 0;      // when the announced timer really fires
+    std::int64_t m_tickShiftNs = 0;  // how far the last segment moves if it was the tick's
+    bool m_announces = false;        // the caller has announced a step timer
 };
 
 }  // namespace audio

@@ -53,6 +53,21 @@ TEST(DetectTones, FindsNothingInSilence) {
     EXPECT_TRUE(detectTones({}, 48'000, 750).empty());
 }
 
+TEST(CountOutsideTones, CountsLoudSamplesBetweenTones_NotTheTonesOrTheNoiseFloor) {
+    const std::vector<ToneSpan> sent = {{0.1, 0.2}, {0.3, 0.4}};
+    auto samples = gatedTones(sent, 750, 48'000, 0.6);
+    const auto found = detectTones(samples, 48'000, 750);
+    EXPECT_EQ(countOutsideTones(samples, 48'000, found, 0.02f, 0.002), 0);
+    // A stream padded with 0x00 after the text: 10 ms at full negative scale.
+    std::fill(samples.begin() + 24'000, samples.begin() + 24'480, -1.0f);
+    // A click in a gap, and one a millisecond after a tone's end, which the margin covers.
+    samples[12'000] = 0.3f;
+    samples[9'648] = 0.3f;
+    EXPECT_EQ(countOutsideTones(samples, 48'000, found, 0.02f, 0.002), 481);
+    // Without the tones, their own loud samples count too.
+    EXPECT_GT(countOutsideTones(samples, 48'000, {}, 0.02f, 0.002), 482 + 4800);
+}
+
 TEST(NominalTimeline, FollowsTheCharacterSenderAndTheStepTimer) {
     // Sound card, 12 wpm at 3000 samples/s: dot 249 samples, dash 750, gaps 83 / 250 / 333,
     // step interval 125.
@@ -132,7 +147,8 @@ TEST(CompareRhythm, PairsByTime_SoAnExtraOrLostToneSpoilsNothingAfterIt) {
     auto withoutOne = exact;
     withoutOne.erase(withoutOne.begin() + 3);
     auto shifted = exact;  // from tone 7 on, everything 30 ms later
-    for (std::size_t i = 7; i < shifted.size(); ++i) shifted[i].startS += 0.030, shifted[i].endS += 0.030;
+    for (std::size_t i = 7; i < shifted.size(); ++i)
+        shifted[i].startS += 0.030, shifted[i].endS += 0.030;
     auto leadingNoise = exact;
     leadingNoise.insert(leadingNoise.begin(), {0.5, 0.52});
     const Case cases[] = {
@@ -152,8 +168,8 @@ TEST(CompareRhythm, PairsByTime_SoAnExtraOrLostToneSpoilsNothingAfterIt) {
         EXPECT_NEAR(report.tones.maxAbsMs, 0, 1e-6);
         EXPECT_NEAR(report.lastToneDriftMs, c.driftMs, 1e-6);
         // The only gap error is the one across the shift.
-        const double gapError = std::max({report.elementGaps.maxAbsMs, report.charGaps.maxAbsMs,
-                                          report.wordGaps.maxAbsMs});
+        const double gapError = std::max(
+            {report.elementGaps.maxAbsMs, report.charGaps.maxAbsMs, report.wordGaps.maxAbsMs});
         EXPECT_NEAR(gapError, c.driftMs, 1e-6);
     }
 }

@@ -48,6 +48,7 @@ TEST(SoundServer, KeyedTextDecodesBackFromTheRecording) {
 
     PulseOutput::Options options;
     options.usePcSpeaker = false;
+    options.idleCloseNs = 300'000'000;  // so that the recording covers the stream's end
     PulseOutput output(options);
     KeyingHarness::Settings settings;
     settings.wpm = 25;
@@ -56,7 +57,7 @@ TEST(SoundServer, KeyedTextDecodesBackFromTheRecording) {
     settings.amplitude = 60;
     const std::string text = "paris 73 qso";
     KeyingHarness(output, text, settings).run();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const auto samples = recorder->stop();
 
     engine::SenderState timing;
@@ -73,6 +74,9 @@ TEST(SoundServer, KeyedTextDecodesBackFromTheRecording) {
     EXPECT_LT(report.charGaps.maxAbsMs, 10.0);
     EXPECT_LT(report.wordGaps.maxAbsMs, 10.0);
     EXPECT_LT(std::abs(report.lastToneDriftMs), 20.0);
+    // Nothing but the tones, also once the stream has been closed (a server that pads a
+    // stream run dry with 0x00 plays full negative scale).
+    EXPECT_EQ(countOutsideTones(samples, kRecordRate, tones, 0.02f, 0.003), 0);
 }
 
 // A PulseAudio daemon of the test's own, so that it can be killed and started again.
@@ -171,6 +175,7 @@ TEST(SoundServer, GoesOnSilentlyWhenTheServerDies_AndSoundsAgainWhenItReturns) {
     EXPECT_GE(silent, 1.19);  // the first may join the last tone before the loss
     EXPECT_LT(silent, 1.5) << "the lost server must neither hold up nor hurry the elements";
 
+    const std::int64_t opened = output.stats().streamsOpened;
     ASSERT_TRUE(daemon.start());
     const auto waiting = std::chrono::steady_clock::now();
     while (!output.stats().connected && secondsSince(waiting) < 5) output.wait(100);
@@ -180,6 +185,7 @@ TEST(SoundServer, GoesOnSilentlyWhenTheServerDies_AndSoundsAgainWhenItReturns) {
     keyTones(output, 5);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(detectTones(recorder->stop(), kRecordRate, 750).size(), 5u);
+    EXPECT_EQ(output.stats().streamsOpened, opened + 1) << "one new stream after the restart";
 }
 
 }  // namespace

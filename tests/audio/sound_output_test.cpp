@@ -2,15 +2,19 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "ClockDrift.h"
 #include "EspeakSpeech.h"
+#include "MorseTable.h"
 #include "PcSpeaker.h"
 #include "PcmImage.h"
 #include "PulseOutput.h"
+#include "SenderState.h"
 #include "SquareWave.h"
 #include "Timeline.h"
+#include "Timing.h"
 #include "UserError.h"
 
 namespace audio {
@@ -137,6 +141,69 @@ TEST(Timeline, PutsTheStepAfterAnAnnouncedTimerWhereItsTickWasDue) {
     EXPECT_EQ(timeline.place(1164 * ms, 10 * ms).startNs, 1160 * ms);
     timeline.woke(1170 * ms);
     EXPECT_EQ(timeline.place(1176 * ms, 10 * ms).startNs, 1176 * ms);
+}
+
+// Drives a timeline as the window does: a step timer announced after each character's gap
+// ticks the next character; the caller wakes from its wakeIndex-th wait lateNs late (or, with
+// asWork, wakes in time and then works that long, a repaint say) and otherwise 0.1 ms late.
+// Returns the start of every tone (silences are not heard).
+std::vector<std::int64_t> keyOnTimeline(std::string_view text, std::int32_t wpm,
+                                        std::int32_t spacingWpm, int wakeIndex, std::int64_t lateNs,
+                                        bool asWork = false) {
+    constexpr std::int64_t ms = 1'000'000;
+    engine::SenderState state;
+    engine::ComputeTiming(engine::OutputDevice::SoundCard, wpm, spacingWpm, state);
+    const std::int64_t intervalNs = engine::StepInterval(state) * ms;
+    Timeline timeline(2 * ms, 25 * ms);
+    std::vector<std::int64_t> starts;
+    std::int64_t now = 1000 * ms;
+    std::int64_t tickNs = now;
+    int wakes = 0;
+    auto segment = [&](std::int32_t durationMs, bool tone) {
+        const Placement p = timeline.place(now, durationMs * ms);
+        if (tone) starts.push_back(p.startNs);
+        const std::int64_t late = wakes++ == wakeIndex ? lateNs : 100'000;
+        now = p.endNs + (asWork ? 100'000 : late);
+        timeline.woke(now);
+        if (asWork) now += late;
+    };
+    for (const char c : text) {
+        // The timer fires when due, or at once when the caller comes back after that.
+        now = std::max(now, tickNs) + 200'000;
+        const engine::MorseCode code = engine::MorseTable::Lookup(std::uint8_t(c));
+        segment(code.kind == engine::MorseKind::WordSpace ? state.WordGapMs : state.CharGapMs,
+                false);
+        tickNs = now + intervalNs;
+        timeline.timerStarted(now, intervalNs);
+        for (std::size_t i = 0; i < code.pattern.size(); ++i) {
+            if (i > 0) segment(state.ElementGapMs, false);
+            segment(code.pattern[i] == '.' ? state.DotMs : state.DashMs, true);
+        }
+    }
+    return starts;
+}
+
+TEST(Timeline, StartsEveryCharacterAtItsPlace_AfterALateWakeUpAnywhere) {
+    struct Speed {
+        std::int32_t wpm, spacingWpm;
+    };
+    const std::string_view text = "eeeee paris 0";
+    for (const Speed speed : {Speed{40, 40}, Speed{12, 12}, Speed{20, 5}}) {
+        const auto nominal = keyOnTimeline(text, speed.wpm, speed.spacingWpm, -1, 0);
+        for (const std::int64_t lateNs : {4'000'000, 8'000'000, 16'000'000}) {
+            for (int wake = 0; wake < 3 * int(nominal.size()); ++wake) {
+                for (const bool asWork : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << speed.wpm << "/" << speed.spacingWpm << " wpm, "
+                                 << (asWork ? "worked " : "woke ") << lateNs / 1'000'000
+                                 << " ms late after wait " << wake);
+                    ASSERT_EQ(
+                        keyOnTimeline(text, speed.wpm, speed.spacingWpm, wake, lateNs, asWork),
+                        nominal);
+                }
+            }
+        }
+    }
 }
 
 TEST(ClockDrift, IgnoresBlockJitter_AndReportsASteadyDriftOnceItExceedsTheThreshold) {
