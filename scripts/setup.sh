@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-multimedia-dev libgl-dev
+    qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite
     libpulse-dev pulseaudio pulseaudio-utils
     libespeak-ng-dev espeak-ng
     libgtest-dev libgmock-dev libbenchmark-dev
