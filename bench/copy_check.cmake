@@ -1,0 +1,2 @@
+add_executable(copy_check_bench ${CMAKE_CURRENT_SOURCE_DIR}/copy_check_bench.cpp)
+target_link_libraries(copy_check_bench PRIVATE dravelkine_training benchmark::benchmark)
