@@ -251,7 +251,7 @@ bool HistoryStore::setAside(QString& keptAs) {
     return true;
 }
 
-bool HistoryStore::save(const CheckEntry& entry) {
+bool HistoryStore::save(const CheckEntry& entry, std::optional<qint64> replaces, qint64* id) {
     if (!ensureOpen()) return false;
     QSqlQuery q(m_db);
     const auto failed = [&](const QSqlError& error) {
@@ -262,6 +262,11 @@ bool HistoryStore::save(const CheckEntry& entry) {
         return false;
     };
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) return failed(q.lastError());
+    if (replaces) {
+        q.prepare(QStringLiteral("DELETE FROM checks WHERE id = ?"));
+        q.addBindValue(*replaces);
+        if (!q.exec()) return failed(q.lastError());
+    }
     const CheckResult& r = entry.result;
     q.prepare(QStringLiteral(
         "INSERT INTO checks (checked_at, wpm, spacing_wpm, tone_hz, device, sent_chars, correct,"
@@ -282,12 +287,13 @@ bool HistoryStore::save(const CheckEntry& entry) {
     q.addBindValue(entry.copy);
     q.addBindValue(entry.lesson ? QVariant(*entry.lesson) : QVariant(QMetaType::fromType<int>()));
     if (!q.exec()) return failed(q.lastError());
-    const QVariant id = q.lastInsertId();
+    const QVariant newId = q.lastInsertId();
+    if (id) *id = newId.toLongLong();
     q.prepare(
         QStringLiteral("INSERT INTO check_chars (check_id, ch, sent, correct, wrong, missed,"
                        " extra) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     for (const auto& [code, c] : r.perCharacter) {
-        q.addBindValue(id);
+        q.addBindValue(newId);
         q.addBindValue(characterText(code));
         q.addBindValue(c.sent);
         q.addBindValue(c.correct);

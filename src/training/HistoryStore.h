@@ -67,7 +67,10 @@ public:
 
     /// Saves a check. False (with message() set) when it could not be written; the store
     /// tries to open the file again on the next call.
-    bool save(const CheckEntry& entry);
+    /// replaces: the id of an earlier save of the same record, deleted in the same
+    /// transaction. id receives the new check's id.
+    bool save(const CheckEntry& entry, std::optional<qint64> replaces = std::nullopt,
+              qint64* id = nullptr);
 
     std::int32_t checkCount();
 
