@@ -19,6 +19,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <limits>
 #include <map>
 
 #include "Generators.h"
@@ -118,8 +119,10 @@ QString resultHtml(const training::CheckResult& result, const training::KeyingSe
                 .arg(settings.spacingWpm);
     const QStringList found = training::findings(result);
     if (!found.isEmpty()) {
-        html += QStringLiteral("<p>") + found.join(QStringLiteral("<br>")).toHtmlEscaped() +
-                QStringLiteral("</p>");
+        QStringList escaped;
+        for (const QString& line : found) escaped << line.toHtmlEscaped();
+        html +=
+            QStringLiteral("<p>") + escaped.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
     }
     html += QStringLiteral("<pre>");
     for (std::size_t row = 0; row < result.alignment.size(); row += kColumns) {
@@ -295,18 +298,21 @@ void CopyCheckWindow::refreshHistory() {
     auto* accuracy = new QChart;
     accuracy->setTitle(QStringLiteral("Accuracy over time"));
     std::map<std::int32_t, QList<QPointF>> bySpeed;
-    qint64 firstMs = 0, lastMs = 0;
+    qint64 firstMs = std::numeric_limits<qint64>::max();
+    qint64 lastMs = std::numeric_limits<qint64>::min();
     for (const training::AccuracyPoint& p : m_store->accuracyOverTime()) {
-        if (bySpeed.empty() && firstMs == 0) firstMs = p.checkedAtMs;
-        lastMs = p.checkedAtMs;
+        firstMs = std::min(firstMs, p.checkedAtMs);
+        lastMs = std::max(lastMs, p.checkedAtMs);
         bySpeed[p.wpm].append(QPointF(static_cast<qreal>(p.checkedAtMs), p.accuracy * 100.0));
     }
+    if (bySpeed.empty()) firstMs = lastMs = QDateTime::currentMSecsSinceEpoch();
+    // A day either side, so a single check is seen and the axis has dates.
+    constexpr qint64 kDayMs = 24 * 3600 * 1000;
     auto* time = new QDateTimeAxis;
     time->setFormat(QStringLiteral("yyyy-MM-dd"));
     time->setTitleText(QStringLiteral("Date"));
-    if (lastMs > firstMs)
-        time->setRange(QDateTime::fromMSecsSinceEpoch(firstMs),
-                       QDateTime::fromMSecsSinceEpoch(lastMs));
+    time->setRange(QDateTime::fromMSecsSinceEpoch(firstMs - kDayMs),
+                   QDateTime::fromMSecsSinceEpoch(lastMs + kDayMs));
     auto* percentAxis = new QValueAxis;
     percentAxis->setRange(0, 100);
     percentAxis->setTitleText(QStringLiteral("Accuracy (%)"));

@@ -62,6 +62,8 @@ TEST_F(CopyCheckWindowTest, ChecksTheCopyAtTheEndOfThePlayback_AndShowsMarksAndT
         }
     }
     EXPECT_TRUE(struckI) << html.toStdString();
+    EXPECT_TRUE(doc->toPlainText().contains("N copied as M once"));
+    EXPECT_FALSE(doc->toPlainText().contains("<br>"));
     EXPECT_TRUE(underlinedN);
 
     // Saved, and charted under its speed.
