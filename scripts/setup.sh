@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev libgl-dev
+    qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite
     libpulse-dev pulseaudio pulseaudio-utils
     pipewire wireplumber pipewire-pulse
     libespeak-ng-dev espeak-ng

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace practice {
 namespace {
@@ -111,6 +112,35 @@ void runFillIn(std::string_view set, std::int32_t groupSize, PracticeTextTarget&
         }
     }
     target.setText(result);
+}
+
+std::string buildWeightedGroups(std::span<const WeightedCharacter> characters, std::int32_t groups,
+                                std::int32_t groupSize, Random& random) {
+    std::vector<std::int32_t> upTo;  // running sums of the weights
+    std::int32_t total = 0;
+    for (const WeightedCharacter& w : characters) {
+        total += std::max(w.weight, 0);
+        upTo.push_back(total);
+    }
+    std::string result;
+    if (total == 0) return result;
+    result.reserve(textLength(groups, groupSize));
+    for (std::int32_t group = 0; group < groups; ++group) {
+        for (std::int32_t i = 0; i < groupSize; ++i) {
+            const std::int32_t r = random.draw(total);
+            const auto at = std::upper_bound(upTo.begin(), upTo.end(), r) - upTo.begin();
+            result += characters[static_cast<std::size_t>(at)].character;
+        }
+        result += ' ';
+    }
+    return result;
+}
+
+void runWeightedGroups(std::span<const WeightedCharacter> characters, PracticeTextTarget& target,
+                       Random& random) {
+    target.clear();
+    random.reseed();
+    target.setText(buildWeightedGroups(characters, kWeightedGroups, kWeightedGroupSize, random));
 }
 
 }  // namespace practice

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -56,5 +57,25 @@ inline constexpr std::int32_t kFillInGroups = 500;
 /// the text empty and raises no notification. UI thread only.
 void runFillIn(std::string_view set, std::int32_t groupSize, PracticeTextTarget& target,
                Random& random = processRandom());
+
+/// A character and how often it is drawn relative to the others.
+struct WeightedCharacter {
+    char character;       ///< Windows-1252
+    std::int32_t weight;  ///< 0 or more; the chance is weight / sum of all weights
+};
+
+/// Groups of "Practise weak characters".
+inline constexpr std::int32_t kWeightedGroups = 100;
+inline constexpr std::int32_t kWeightedGroupSize = 5;
+
+/// groups groups of groupSize characters drawn by weight, each followed by one space. Empty
+/// when no weight is positive.
+std::string buildWeightedGroups(std::span<const WeightedCharacter> characters, std::int32_t groups,
+                                std::int32_t groupSize, Random& random);
+
+/// "Practise weak characters": empties the practice text, reseeds random, and sets it once to
+/// 100 groups of 5 characters drawn by weight, as "Fill in" does. UI thread only.
+void runWeightedGroups(std::span<const WeightedCharacter> characters, PracticeTextTarget& target,
+                       Random& random = processRandom());
 
 }  // namespace practice

@@ -283,5 +283,34 @@ TEST(FillIn, RepeatsItsTextForTheSameSeed) {
     EXPECT_EQ(target.text(), first);
 }
 
+TEST(WeightedGroups, SetsOneTextOfFiveCharacterGroupsDrawnByWeight_WithFixedSeed) {
+    RecordingTarget target("old text");
+    Random random = fixedRandom();
+    const WeightedCharacter weights[] = {{'q', 30}, {'e', 10}, {'x', 0}};
+    runWeightedGroups(weights, target, random);
+    ASSERT_EQ(target.notifiedLengths.size(), 1u);
+    const std::string text = target.text();
+    ASSERT_EQ(text.size(), static_cast<std::size_t>(kWeightedGroups * (kWeightedGroupSize + 1)));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool gap = i % (kWeightedGroupSize + 1) == kWeightedGroupSize;
+        ASSERT_EQ(text[i] == ' ', gap) << "at " << i;
+    }
+    const auto qs = std::count(text.begin(), text.end(), 'q');
+    const auto es = std::count(text.begin(), text.end(), 'e');
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'x'), 0);
+    ASSERT_EQ(qs + es, kWeightedGroups * kWeightedGroupSize);
+    // 500 draws at p = 3/4: within 5 standard deviations (0.019 each).
+    EXPECT_NEAR(static_cast<double>(qs) / (qs + es), 0.75, 0.1);
+}
+
+TEST(WeightedGroups, LeavesTheTextEmptyAndSilent_WhenNoWeightIsPositive) {
+    RecordingTarget target;
+    Random random = fixedRandom();
+    const WeightedCharacter weights[] = {{'q', 0}};
+    runWeightedGroups(weights, target, random);
+    EXPECT_EQ(target.text(), "");
+    EXPECT_TRUE(target.notifiedLengths.empty());
+}
+
 }  // namespace
 }  // namespace practice

@@ -1,0 +1,23 @@
+#include "CopyRecord.h"
+
+#include "PracticeText.h"
+
+namespace training {
+
+const char* deviceName(engine::OutputDevice device) {
+    switch (device) {
+        case engine::OutputDevice::SoundCard:
+            return "SoundCard";
+        case engine::OutputDevice::PcSpeaker:
+            return "PCspeaker";
+        case engine::OutputDevice::None:
+            break;
+    }
+    return "";
+}
+
+void CopyRecord::keyed(std::uint8_t code) {
+    m_text += engine::lowerCp1252(static_cast<char>(code));
+}
+
+}  // namespace training

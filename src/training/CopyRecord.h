@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Timing.h"
+
+namespace training {
+
+/// The settings a character was keyed with.
+struct KeyingSettings {
+    std::int32_t wpm = 0;         ///< character speed [words per minute]
+    std::int32_t spacingWpm = 0;  ///< spacing speed [words per minute]
+    std::int32_t toneHz = 0;      ///< tone frequency [Hz]
+    engine::OutputDevice device = engine::OutputDevice::None;
+};
+
+/// "SoundCard", "PCspeaker" or "" for no device: the captions of the device buttons.
+const char* deviceName(engine::OutputDevice device);
+
+/// What a playback really keyed, in order: Windows-1252 bytes after lowercasing, spaces
+/// included. It is what the learner heard, so a jump back to the start or a repeat shows up
+/// as the characters heard again, not as the practice text. UI thread only.
+class CopyRecord {
+public:
+    /// Starts a new, empty record.
+    void begin() { m_text.clear(); }
+
+    /// Appends one keyed character (lowercased here too, so a caller cannot get it wrong).
+    void keyed(std::uint8_t code);
+
+    /// The settings of the last keyed character.
+    void setSettings(const KeyingSettings& settings) { m_settings = settings; }
+    const KeyingSettings& settings() const { return m_settings; }
+
+    const std::string& text() const { return m_text; }
+    bool empty() const { return m_text.empty(); }
+
+private:
+    std::string m_text;
+    KeyingSettings m_settings;
+};
+
+/// What a playback tells the copy check, in this order: started from the first character,
+/// each character keyed, ended (end of the text without Repeat, or Stop). UI thread only.
+class KeyingFeed {
+public:
+    virtual ~KeyingFeed() = default;
+    virtual void playbackStarted() = 0;
+    virtual void characterKeyed(std::uint8_t code, const KeyingSettings& settings) = 0;
+    virtual void playbackEnded() = 0;
+};
+
+}  // namespace training

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "CopyCheck.h"
+#include "CopyRecord.h"
+#include "HistoryStore.h"
+
+class QChart;
+class QChartView;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTextBrowser;
+
+namespace practice {
+class PracticeTextTarget;
+}
+
+namespace ui {
+
+/// The "Copy check" window: the learner types what they hear into the copy box; at the end of
+/// a playback (or on "Check") the copy is checked against what was really keyed, the result is
+/// shown marked and as plain text, and saved in the history, whose tab charts the progress.
+/// Not modal. The keying engine drives it through the KeyingFeed calls. UI thread only.
+class CopyCheckWindow : public QWidget, public training::KeyingFeed {
+public:
+    /// databasePath: the history file (the user's data directory unless given).
+    explicit CopyCheckWindow(const QString& databasePath = training::HistoryStore::defaultPath(),
+                             QWidget* parent = nullptr);
+    ~CopyCheckWindow() override;
+
+    /// Where "Practise weak characters" writes its groups (the main window's practice text).
+    /// Not owned; nullptr disables the button.
+    void setPracticeTextTarget(practice::PracticeTextTarget* target);
+
+    /// Asks for the file "Export CSV..." writes; a file dialog unless replaced (tests).
+    void setExportPathPrompt(std::function<QString()> prompt) {
+        m_exportPathPrompt = std::move(prompt);
+    }
+
+    /// A new playback from the first character: a new record, the copy box cleared.
+    void playbackStarted() override;
+    /// One character really keyed, with the settings it was keyed with.
+    void characterKeyed(std::uint8_t code, const training::KeyingSettings& settings) override;
+    /// The playback ended: the check runs and is saved.
+    void playbackEnded() override;
+
+    /// "Check": checks the copy against what has been sent so far. After the playback has
+    /// ended the result is saved (replacing the earlier save of the same record).
+    void check();
+    /// "Clear": empties the copy box.
+    void clearCopy();
+    /// Reloads both history charts from the store.
+    void refreshHistory();
+    /// "Practise weak characters".
+    void practiseWeakCharacters();
+    /// "Export CSV...".
+    void exportCsv();
+
+    /// The last result shown.
+    const training::CheckResult& result() const { return m_result; }
+
+private:
+    void runCheck(bool save);
+    void showStoreMessage();
+
+    QTabWidget* m_tabs;
+    QPlainTextEdit* m_copyBox;      ///< what the learner typed, in a monospace font
+    QPushButton* m_checkButton;     ///< "Check": checks the copy now
+    QPushButton* m_clearButton;     ///< "Clear": empties the copy box
+    QTextBrowser* m_resultView;     ///< the marked sent record above the aligned copy
+    QPlainTextEdit* m_resultText;   ///< the same result as plain text, for screen readers
+    QLabel* m_storeMessage;         ///< what went wrong with the history file, if anything
+    QChartView* m_accuracyChart;    ///< accuracy over time, one series per speed
+    QSpinBox* m_lastChecks;         ///< how many recent checks the error rates cover
+    QChartView* m_errorRateChart;   ///< error rate per character over the last checks
+    QPushButton* m_exportButton;    ///< "Export CSV...": writes the whole history
+    QPushButton* m_practiseButton;  ///< "Practise weak characters": weighted groups
+    QLabel* m_historyMessage;       ///< outcome of export and practice
+
+    std::unique_ptr<training::HistoryStore> m_store;
+    training::CopyRecord m_record;
+    training::CheckResult m_result;
+    bool m_playing = false;
+    std::optional<qint64> m_savedId;  ///< the current record's saved check
+    practice::PracticeTextTarget* m_target = nullptr;
+    std::function<QString()> m_exportPathPrompt;
+};
+
+/// The result as HTML: legend, summary, findings, then rows of the sent record with each
+/// character marked (correct green; wrong red, underlined; missed orange, struck out) above
+/// the aligned copy (extra characters blue, overlined).
+QString resultHtml(const training::CheckResult& result, const training::KeyingSettings& settings);
+
+}  // namespace ui
