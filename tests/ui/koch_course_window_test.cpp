@@ -5,12 +5,14 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "CopyCheckWindow.h"
 #include "LessonHost.h"
 #include "PracticeText.h"
 #include "RecordingTarget.h"
@@ -163,6 +165,29 @@ TEST_F(KochCourseWindowTest, APassUnlocksAndMovesOn_AFailDoesNot_AndBothSurviveA
     KochCourseWindow restarted(m_host, path(), m_random);
     EXPECT_EQ(child<QSpinBox>(restarted, "lesson")->value(), 2);
     EXPECT_EQ(child<QSpinBox>(restarted, "lesson")->maximum(), 2);
+}
+
+// The copy check of a lesson, as the main window will join the two windows.
+TEST_F(KochCourseWindowTest, ACopyCheckOfTheLessonIsStoredWithItAndUnlocksTheNext) {
+    KochCourseWindow koch(m_host, path(), m_random);
+    CopyCheckWindow copyCheck(path());
+    copyCheck.setCheckSaved([&](const training::CheckEntry& e) { koch.checkStored(e); });
+    const training::KeyingSettings settings{20, 10, 700, engine::OutputDevice::SoundCard};
+    const auto play = [&](const std::string& sent, const QString& copy) {
+        copyCheck.playbackStarted();
+        for (const char c : sent) copyCheck.characterKeyed(static_cast<std::uint8_t>(c), settings);
+        QTest::keyClicks(copyCheck.findChild<QPlainTextEdit*>("copyBox"), copy);
+        copyCheck.playbackEnded();
+    };
+
+    play("kmkmk mkmkm ", "kmkmk mkmkm");  // not a lesson: no effect on the course
+    EXPECT_EQ(child<QSpinBox>(koch, "lesson")->maximum(), 1);
+    copyCheck.setLesson(1, 0.9);
+    play("kmkmk mkmkm ", "kmkmk mkmk");
+    EXPECT_EQ(child<QLabel>(koch, "message")->text(),
+              "Lesson 1 passed with 90 %: lesson 2 adds 'u'");
+    EXPECT_EQ(child<QSpinBox>(koch, "lesson")->value(), 2);
+    EXPECT_EQ(training::HistoryStore(path()).courseProgress().highestPassed, 1);
 }
 
 TEST(KochCourseWindow, OutcomeNamesTheNextCharacter) {
