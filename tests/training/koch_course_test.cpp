@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <map>
 #include <set>
@@ -198,6 +200,40 @@ TEST(KochCourse, ALessonCheckAtThePassMarkUnlocksTheNext_BelowItDoesNot) {
     EXPECT_EQ(currentLesson(p), 30);
     p.chooseAny = false;
     EXPECT_EQ(currentLesson(p), 2) << "a choice beyond what is unlocked falls back";
+}
+
+TEST(KochCourse, AHistoryOfTheFirstSchemaKeepsItsChecksAndGainsTheCourse) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.sqlite");
+    {
+        HistoryStore store(path);
+        CheckEntry e;
+        e.checkedAt = QDateTime::currentDateTimeUtc();
+        e.settings = {20, 10, 700, engine::OutputDevice::SoundCard};
+        e.sentRecord = "kmkmk";
+        e.copy = "kmkmk";
+        e.result = checkCopy(e.sentRecord, e.sentRecord);
+        ASSERT_TRUE(store.save(e)) << store.message().toStdString();
+    }
+    {
+        // Back to what the first schema had: no pass mark, no course table.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "old");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("ALTER TABLE checks DROP COLUMN pass_mark"));
+        ASSERT_TRUE(q.exec("DROP TABLE course"));
+        ASSERT_TRUE(q.exec("PRAGMA user_version=1"));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("old");
+    HistoryStore store(path);
+    ASSERT_TRUE(store.isOpen()) << store.message().toStdString();
+    EXPECT_TRUE(store.message().isEmpty()) << store.message().toStdString();
+    EXPECT_EQ(store.checkCount(), 1);
+    EXPECT_TRUE(store.saveCourseChoice(1, false)) << store.message().toStdString();
+    EXPECT_EQ(store.courseProgress().chosenLesson, 1);
 }
 
 }  // namespace
