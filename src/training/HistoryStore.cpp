@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -46,6 +47,12 @@ const char* const kMigrations[] = {
     " missed INTEGER NOT NULL,"
     " extra INTEGER NOT NULL,"
     " PRIMARY KEY (check_id, ch));",
+    // The course: the pass mark a lesson's check was held to, and the learner's choices.
+    "ALTER TABLE checks ADD COLUMN pass_mark REAL;"
+    "CREATE TABLE course ("
+    " id INTEGER PRIMARY KEY CHECK (id = 1),"
+    " lesson INTEGER NOT NULL,"
+    " choose_any INTEGER NOT NULL);",
 };
 static_assert(std::size(kMigrations) == HistoryStore::kSchemaVersion);
 
@@ -270,8 +277,8 @@ bool HistoryStore::save(const CheckEntry& entry, std::optional<qint64> replaces,
     const CheckResult& r = entry.result;
     q.prepare(QStringLiteral(
         "INSERT INTO checks (checked_at, wpm, spacing_wpm, tone_hz, device, sent_chars, correct,"
-        " wrong, missed, extra, accuracy, sent_text, copy_text, lesson)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        " wrong, missed, extra, accuracy, sent_text, copy_text, lesson, pass_mark)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     q.addBindValue(isoTime(entry.checkedAt));
     q.addBindValue(entry.settings.wpm);
     q.addBindValue(entry.settings.spacingWpm);
@@ -286,6 +293,8 @@ bool HistoryStore::save(const CheckEntry& entry, std::optional<qint64> replaces,
     q.addBindValue(engine::fromCp1252(entry.sentRecord));
     q.addBindValue(entry.copy);
     q.addBindValue(entry.lesson ? QVariant(*entry.lesson) : QVariant(QMetaType::fromType<int>()));
+    q.addBindValue(entry.lesson && entry.passMark ? QVariant(*entry.passMark)
+                                                  : QVariant(QMetaType::fromType<double>()));
     if (!q.exec()) return failed(q.lastError());
     const QVariant newId = q.lastInsertId();
     if (id) *id = newId.toLongLong();
@@ -303,6 +312,46 @@ bool HistoryStore::save(const CheckEntry& entry, std::optional<qint64> replaces,
         if (!q.exec()) return failed(q.lastError());
     }
     if (!q.exec(QStringLiteral("COMMIT"))) return failed(q.lastError());
+    m_message.clear();
+    return true;
+}
+
+CourseProgress HistoryStore::courseProgress() {
+    CourseProgress progress;
+    if (!ensureOpen()) return progress;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("SELECT lesson, MAX(accuracy),"
+                              " MAX(pass_mark IS NOT NULL AND accuracy + 1e-9 >= pass_mark)"
+                              " FROM checks WHERE lesson IS NOT NULL GROUP BY lesson"))) {
+        while (q.next()) {
+            const std::int32_t lesson = q.value(0).toInt();
+            progress.bestAccuracy[lesson] = q.value(1).toDouble();
+            if (q.value(2).toInt() != 0) {
+                progress.highestPassed = std::max(progress.highestPassed, lesson);
+            }
+        }
+    }
+    if (q.exec(QStringLiteral("SELECT lesson, choose_any FROM course WHERE id = 1")) && q.next()) {
+        progress.chosenLesson = q.value(0).toInt();
+        progress.chooseAny = q.value(1).toInt() != 0;
+    }
+    return progress;
+}
+
+bool HistoryStore::saveCourseChoice(std::int32_t lesson, bool chooseAny) {
+    if (!ensureOpen()) return false;
+    QSqlQuery q(m_db);
+    q.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO course (id, lesson, choose_any)"
+                       " VALUES (1, ?, ?)"));
+    q.addBindValue(lesson);
+    q.addBindValue(chooseAny ? 1 : 0);
+    if (!q.exec()) {
+        m_message = QStringLiteral("The course could not be saved in %1 (%2).")
+                        .arg(m_path, reasonOf(q.lastError()));
+        return false;
+    }
     m_message.clear();
     return true;
 }

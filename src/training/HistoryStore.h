@@ -10,6 +10,7 @@
 
 #include "CopyCheck.h"
 #include "CopyRecord.h"
+#include "KochCourse.h"
 
 class QIODevice;
 
@@ -20,6 +21,7 @@ struct CheckEntry {
     QDateTime checkedAt;                 ///< when the check ran
     KeyingSettings settings;             ///< what the record was keyed with
     std::optional<std::int32_t> lesson;  ///< course lesson, when the text came from one
+    std::optional<double> passMark;      ///< the lesson's pass mark, 0 to 1 (lessons only)
     std::string sentRecord;              ///< the record as keyed (Windows-1252)
     QString copy;                        ///< the copy as typed
     CheckResult result;
@@ -48,7 +50,7 @@ struct CharErrorRate {
 class HistoryStore {
 public:
     /// The schema this program writes (PRAGMA user_version).
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     /// "copy-checks.sqlite" in the user's data directory (QStandardPaths::AppDataLocation).
     static QString defaultPath();
@@ -79,6 +81,15 @@ public:
 
     /// Error rates per character over the last lastChecks checks, by character code.
     std::vector<CharErrorRate> errorRates(std::int32_t lastChecks);
+
+    /// The course as the stored checks and choices leave it: the best accuracy per lesson, the
+    /// highest lesson passed (a check at or above the pass mark it was held to) and the
+    /// learner's last choice.
+    CourseProgress courseProgress();
+
+    /// Remembers the lesson chosen and "Let me choose any lesson". False (with message()
+    /// set) when it could not be written.
+    bool saveCourseChoice(std::int32_t lesson, bool chooseAny);
 
     /// Writes the whole history as CSV (RFC 4180: CR LF, fields quoted where needed, UTF-8).
     bool exportCsv(QIODevice& out);

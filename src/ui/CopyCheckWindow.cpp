@@ -283,10 +283,16 @@ void CopyCheckWindow::runCheck(bool save) {
     entry.sentRecord = m_record.text();
     entry.copy = copy;
     entry.result = m_result;
+    if (m_lesson) {
+        entry.lesson = m_lesson;
+        entry.passMark = m_passMark;
+    }
     qint64 id = 0;
-    if (m_store->save(entry, m_savedId, &id)) m_savedId = id;
+    const bool saved = m_store->save(entry, m_savedId, &id);
+    if (saved) m_savedId = id;
     showStoreMessage();
     refreshHistory();
+    if (saved && m_checkSaved) m_checkSaved(entry);
 }
 
 void CopyCheckWindow::showStoreMessage() {

@@ -44,6 +44,18 @@ public:
         m_exportPathPrompt = std::move(prompt);
     }
 
+    /// The course lesson whose checks the following records carry, held to passMark (0 to 1);
+    /// nullopt for a text that is not a lesson.
+    void setLesson(std::optional<std::int32_t> lesson, double passMark = 0.0) {
+        m_lesson = lesson;
+        m_passMark = passMark;
+    }
+
+    /// Called after every check that has been saved (the Koch course follows its lessons).
+    void setCheckSaved(std::function<void(const training::CheckEntry&)> checkSaved) {
+        m_checkSaved = std::move(checkSaved);
+    }
+
     /// A new playback from the first character: a new record, the copy box cleared.
     void playbackStarted() override;
     /// One character really keyed, with the settings it was keyed with.
@@ -91,6 +103,9 @@ private:
     std::optional<qint64> m_savedId;  ///< the current record's saved check
     practice::PracticeTextTarget* m_target = nullptr;
     std::function<QString()> m_exportPathPrompt;
+    std::optional<std::int32_t> m_lesson;  ///< the course lesson being checked, if any
+    double m_passMark = 0.0;               ///< its pass mark, 0 to 1
+    std::function<void(const training::CheckEntry&)> m_checkSaved;
 };
 
 /// The result as HTML: legend, summary, findings, then rows of the sent record with each

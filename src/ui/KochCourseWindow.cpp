@@ -1,0 +1,211 @@
+#include "KochCourseWindow.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "LessonHost.h"
+#include "PracticeTextTarget.h"
+#include "Timing.h"
+
+namespace ui {
+namespace {
+
+template <typename Widget>
+Widget* named(Widget* widget, const char* name, const QString& accessibleName) {
+    widget->setObjectName(QLatin1String(name));
+    widget->setAccessibleName(accessibleName);
+    return widget;
+}
+
+QSpinBox* spinBox(const char* name, const QString& label, int low, int high, int value) {
+    auto* box = named(new QSpinBox, name, label);
+    box->setRange(low, high);
+    box->setValue(value);
+    return box;
+}
+
+// Whole percent, never rounded up past the mark it missed.
+int percent(double ratio) {
+    return static_cast<int>(std::floor(ratio * 100.0 + 1e-9));
+}
+
+QString quoted(char c) {
+    return QStringLiteral("'%1'").arg(QLatin1Char(c));
+}
+
+}  // namespace
+
+QString lessonCharactersHtml(std::int32_t lesson) {
+    const std::string_view characters = training::lessonCharacters(lesson);
+    QStringList parts;
+    for (const char c : characters.substr(0, characters.size() - 1)) {
+        parts << QString(QLatin1Char(c)).toHtmlEscaped();
+    }
+    parts << QStringLiteral("<b><u>%1</u></b>")
+                 .arg(QString(QLatin1Char(characters.back())).toHtmlEscaped());
+    return parts.join(QLatin1Char(' '));
+}
+
+QString lessonOutcome(std::int32_t lesson, double accuracy, double passMark) {
+    if (!training::passes(accuracy, passMark)) {
+        return QStringLiteral("Lesson %1: %2 %, below the pass mark of %3 %")
+            .arg(lesson)
+            .arg(percent(accuracy))
+            .arg(percent(passMark));
+    }
+    if (lesson >= training::kLastLesson) {
+        return QStringLiteral("Lesson %1 passed with %2 %: the course is complete")
+            .arg(lesson)
+            .arg(percent(accuracy));
+    }
+    return QStringLiteral("Lesson %1 passed with %2 %: lesson %3 adds %4")
+        .arg(lesson)
+        .arg(percent(accuracy))
+        .arg(lesson + 1)
+        .arg(quoted(training::newestCharacter(lesson + 1)));
+}
+
+KochCourseWindow::KochCourseWindow(LessonHost& host, const QString& databasePath,
+                                   practice::Random& random, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      m_host(host),
+      m_random(random),
+      m_store(std::make_unique<training::HistoryStore>(databasePath)) {
+    setWindowTitle(QStringLiteral("Koch course"));
+    setObjectName(QStringLiteral("KochCourseWindow"));
+    setAccessibleName(QStringLiteral("Koch course"));
+
+    m_lesson = spinBox("lesson", QStringLiteral("Lesson:"), training::kFirstLesson,
+                       training::kFirstLesson, training::kFirstLesson);
+    m_chooseAny = named(new QCheckBox(QStringLiteral("Let me choose any lesson")), "chooseAny",
+                        QStringLiteral("Let me choose any lesson"));
+    m_characters = named(new QLabel, "characters", QStringLiteral("Characters:"));
+    m_characters->setTextFormat(Qt::RichText);
+    m_best = named(new QLabel, "bestScore", QStringLiteral("Best score:"));
+    m_characterSpeed =
+        spinBox("characterSpeed", QStringLiteral("Character speed (wpm):"), 1, 99, 20);
+    m_effectiveSpeed =
+        spinBox("effectiveSpeed", QStringLiteral("Effective speed (wpm):"), 1, 20, 10);
+    m_lessonLength = spinBox("lessonLength", QStringLiteral("Lesson length (min):"), 1, 60, 5);
+    m_passMark = spinBox("passMark", QStringLiteral("Pass mark (%):"), 1, 100, 90);
+    m_startButton = named(new QPushButton(QStringLiteral("Start lesson")), "startButton",
+                          QStringLiteral("Start lesson"));
+    m_message = named(new QLabel, "message", QStringLiteral("Outcome"));
+    m_message->setWordWrap(true);
+    m_startTimer = new QTimer(this);
+    m_startTimer->setObjectName(QStringLiteral("startTimer"));
+    m_startTimer->setSingleShot(true);
+    m_startTimer->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
+    m_startTimer->setInterval(kStartDelayMs);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Lesson:"), m_lesson);
+    form->addRow(QString(), m_chooseAny);
+    form->addRow(QStringLiteral("Characters:"), m_characters);
+    form->addRow(QStringLiteral("Best score:"), m_best);
+    form->addRow(QStringLiteral("Character speed (wpm):"), m_characterSpeed);
+    form->addRow(QStringLiteral("Effective speed (wpm):"), m_effectiveSpeed);
+    form->addRow(QStringLiteral("Lesson length (min):"), m_lessonLength);
+    form->addRow(QStringLiteral("Pass mark (%):"), m_passMark);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_startButton);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    layout->addWidget(m_message);
+    layout->addStretch();
+
+    reloadProgress();
+    m_lesson->setValue(training::currentLesson(m_progress));
+    showLesson();
+    m_message->setText(m_store->message());
+
+    connect(m_lesson, &QSpinBox::valueChanged, this, [this] {
+        showLesson();
+        saveChoice();
+    });
+    connect(m_chooseAny, &QCheckBox::toggled, this, [this](bool any) {
+        m_progress.chooseAny = any;
+        m_lesson->setMaximum(training::highestUnlocked(m_progress));
+        saveChoice();
+    });
+    connect(m_characterSpeed, &QSpinBox::valueChanged, this,
+            [this](int wpm) { m_effectiveSpeed->setMaximum(wpm); });
+    connect(m_startButton, &QPushButton::clicked, this, &KochCourseWindow::startLesson);
+    connect(m_startTimer, &QTimer::timeout, this, [this] { m_host.startPlayback(); });
+}
+
+KochCourseWindow::~KochCourseWindow() = default;
+
+void KochCourseWindow::reloadProgress() {
+    m_progress = m_store->courseProgress();
+    const QSignalBlocker blockAny(m_chooseAny);
+    m_chooseAny->setChecked(m_progress.chooseAny);
+    m_lesson->setMaximum(training::highestUnlocked(m_progress));
+}
+
+void KochCourseWindow::showLesson() {
+    const std::int32_t lesson = m_lesson->value();
+    m_characters->setText(lessonCharactersHtml(lesson));
+    m_characters->setAccessibleDescription(
+        QStringLiteral("%1, newest %2")
+            .arg(QString::fromLatin1(training::lessonCharacters(lesson)))
+            .arg(quoted(training::newestCharacter(lesson))));
+    const auto best = m_progress.bestAccuracy.find(lesson);
+    m_best->setText(best == m_progress.bestAccuracy.end()
+                        ? QStringLiteral("none yet")
+                        : QStringLiteral("%1 %").arg(percent(best->second)));
+}
+
+void KochCourseWindow::saveChoice() {
+    if (!m_store->saveCourseChoice(m_lesson->value(), m_chooseAny->isChecked())) {
+        m_message->setText(m_store->message());
+    }
+}
+
+void KochCourseWindow::startLesson() {
+    m_startTimer->stop();
+    const int wpm = m_characterSpeed->value();
+    const int spacingWpm = m_effectiveSpeed->value();
+    if (!m_host.typeField(LessonField::Speed, QString::number(wpm))) return;
+    if (!m_host.typeField(LessonField::Spacing, QString::number(spacingWpm))) return;
+    engine::OutputDevice device = m_host.outputDevice();
+    // With no device ticked nothing sounds, but the lesson still needs a length.
+    if (device == engine::OutputDevice::None) device = engine::OutputDevice::SoundCard;
+    engine::SenderState timing;
+    engine::ComputeTiming(device, wpm, spacingWpm, timing);
+    const std::int32_t lesson = m_lesson->value();
+    practice::PracticeTextTarget& text = m_host.practiceText();
+    text.clear();
+    m_random.reseed();
+    text.setText(training::buildLessonText(lesson, std::int64_t{m_lessonLength->value()} * 60'000,
+                                           timing, m_random));
+    m_host.tickHideText();
+    m_host.openCopyCheck(lesson, m_passMark->value() / 100.0);
+    saveChoice();
+    m_startTimer->start();
+}
+
+void KochCourseWindow::checkStored(const training::CheckEntry& entry) {
+    if (!entry.lesson) return;
+    const std::int32_t lesson = *entry.lesson;
+    const double passMark = entry.passMark.value_or(m_passMark->value() / 100.0);
+    reloadProgress();
+    QString message = lessonOutcome(lesson, entry.result.accuracy(), passMark);
+    if (!m_store->message().isEmpty()) message += QLatin1Char('\n') + m_store->message();
+    m_message->setText(message);
+    if (training::passes(entry.result.accuracy(), passMark) && m_lesson->value() == lesson) {
+        m_lesson->setValue(std::min(lesson + 1, m_lesson->maximum()));
+    }
+    showLesson();
+}
+
+}  // namespace ui

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "HistoryStore.h"
+#include "KochCourse.h"
+#include "Random.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+
+namespace ui {
+
+class LessonHost;
+
+/// The "Koch course" window: picks a lesson up to the highest unlocked one and starts it on
+/// the main window (speeds, practice text of groups, hidden text, copy check, playback a
+/// second later). The stored checks of lessons decide what is unlocked. Not modal.
+/// UI thread only.
+class KochCourseWindow : public QWidget {
+public:
+    /// The pause between "Start lesson" and the playback [ms].
+    static constexpr int kStartDelayMs = 1000;
+
+    /// host: the main window (not owned, must outlive this window). databasePath: the
+    /// history the copy check writes to.
+    explicit KochCourseWindow(LessonHost& host,
+                              const QString& databasePath = training::HistoryStore::defaultPath(),
+                              practice::Random& random = practice::processRandom(),
+                              QWidget* parent = nullptr);
+    ~KochCourseWindow() override;
+
+    /// "Start lesson".
+    void startLesson();
+
+    /// A check has been stored: when it belongs to a lesson, says how it went and, when it
+    /// passed, moves on to the lesson it unlocked.
+    void checkStored(const training::CheckEntry& entry);
+
+private:
+    void reloadProgress();
+    void showLesson();
+    void saveChoice();
+
+    QSpinBox* m_lesson;          ///< "Lesson:": 1 to the highest unlocked lesson
+    QCheckBox* m_chooseAny;      ///< "Let me choose any lesson": unlocks all
+    QLabel* m_characters;        ///< the lesson's characters, the newest marked
+    QLabel* m_best;              ///< the best score of the lesson so far
+    QSpinBox* m_characterSpeed;  ///< "Character speed (wpm):" for "Speed  (wpm) :"
+    QSpinBox* m_effectiveSpeed;  ///< "Effective speed (wpm):" for "Spacing (wpm) :"
+    QSpinBox* m_lessonLength;    ///< "Lesson length (min):"
+    QSpinBox* m_passMark;        ///< "Pass mark (%):"
+    QPushButton* m_startButton;  ///< "Start lesson"
+    QLabel* m_message;           ///< the outcome of the last stored check
+    QTimer* m_startTimer;        ///< the pause before the playback starts
+
+    LessonHost& m_host;
+    practice::Random& m_random;
+    std::unique_ptr<training::HistoryStore> m_store;
+    training::CourseProgress m_progress;
+};
+
+/// The characters of lesson as rich text, the newest bold and underlined.
+QString lessonCharactersHtml(std::int32_t lesson);
+
+/// What the window says after a stored check of lesson with accuracy (0 to 1) held to
+/// passMark (0 to 1), e.g. "Lesson 7 passed with 94 %: lesson 8 adds 'p'".
+QString lessonOutcome(std::int32_t lesson, double accuracy, double passMark);
+
+}  // namespace ui
