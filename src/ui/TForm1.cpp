@@ -18,6 +18,7 @@
 
 #include "CharacterSender.h"
 #include "Dispatch.h"
+#include "FramePacer.h"
 #include "IntegerValue.h"
 #include "LineEdit.h"
 #include "MessageBox.h"
@@ -191,6 +192,9 @@ TForm1::TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent
         move(desktop->availableGeometry().center() - rect().center());
     }
     Memo1->setFocus();
+    // Received messages can change the practice text and its counter thousands of times a
+    // second; painting each change would cap the receive rate.
+    new toolkit::FramePacer(this);
     FormCreate();
 }
 
