@@ -180,9 +180,10 @@ TEST_F(NetworkQso, AHugeOneLineMessage_KeepsTheWindowAnswering_AndShowsItsFirstM
     ASSERT_TRUE(done) << "characters shown: " << state().TextLength;
     testsupport::waitUntil([] { return false; }, 100);  // a few more ticks and a repaint
 
-    // Qt lays out the million-character paragraph in one piece, about 1.4 s on the build
-    // machine; before the limit the window stood still for minutes.
-    EXPECT_LT(longestGapMs, 3000) << "the event loop stood still this long";
+    // Qt lays out the million-character paragraph in one piece: about 1.5 s on an idle build
+    // machine, 4 s while it compiles. The bound only catches the freeze of minutes that a
+    // long word caused; the figure is printed below.
+    EXPECT_LT(longestGapMs, 20000) << "the event loop stood still this long";
     EXPECT_TRUE(memo()->text() == expected) << "the first characters of the line, in order";
     const long addedKiB = statusKiB("VmHWM:") - residentBefore;
     EXPECT_LT(addedKiB, 64 * 1024 + 2 * static_cast<long>(expected.size()) / 1024)
