@@ -44,17 +44,20 @@ namespace {
 class MainWindowPractice : public net::PracticeTextLink {
 public:
     void clearPracticeText() override { m_form.clearPracticeText(); }
-    void appendPracticeLine(const std::string& line) override { m_form.appendPracticeLine(line); }
-    void dropFinalLineBreak() override {
-        m_form.dropFinalLineBreak();
+    void appendPracticeLine(const std::string& line) override {
+        m_form.appendPracticeLine(line);
         ++messages;
     }
+    void dropFinalLineBreak() override { m_form.dropFinalLineBreak(); }
     void setPracticeTextColour(const QColor& colour) override {
         m_form.setPracticeTextColour(colour);
     }
     ui::TForm1& form() { return m_form; }
 
-    int messages = 0;  ///< messages finished (UI thread)
+    /// Messages applied (UI thread): each has one line. A message's final step may be skipped
+    /// (another message wrote after its line), so its line is what is counted; the senders
+    /// wait until the receiver has closed, that is, until every step is done.
+    int messages = 0;
 
 private:
     MuteOutput m_mute;

@@ -1,6 +1,8 @@
 #include "Address.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <memory>
 
 #include "IntegerValue.h"
+#include "UserError.h"
 
 namespace net {
 
@@ -44,17 +47,43 @@ std::uint16_t resolvePort(const std::string& text) {
     if (const servent* service = getservbyname(text.c_str(), nullptr)) {
         return ntohs(static_cast<std::uint16_t>(service->s_port));
     }
-    return static_cast<std::uint16_t>(engine::integerValue(text));
+    const std::int32_t value = engine::integerValue(text);
+    if (value < 0 || value > 65535) {
+        throw engine::UserError("Port must be between 0 and 65535, not " + std::to_string(value));
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+std::vector<LocalInterface> localInterfaces() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return {};
+    const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(list, &freeifaddrs);
+    std::vector<LocalInterface> interfaces;
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        LocalInterface interface {
+            entry->ifa_name ? entry->ifa_name : "", entry->ifa_flags, {}
+        };
+        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET) {
+            interface.ipv4 = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+        }
+        interfaces.push_back(std::move(interface));
+    }
+    return interfaces;
+}
+
+std::optional<std::string> firstLocalIPv4(const std::vector<LocalInterface>& interfaces) {
+    for (const LocalInterface& interface : interfaces) {
+        if (!interface.ipv4 || !(interface.flags & IFF_UP) || (interface.flags & IFF_LOOPBACK))
+            continue;
+        char dotted[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &*interface.ipv4, dotted, sizeof dotted) == nullptr) continue;
+        return std::string(dotted);
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> firstLocalIPv4() {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0) return std::nullopt;
-    const std::optional<in_addr> address = lookUpIPv4(name);
-    if (!address) return std::nullopt;
-    char dotted[INET_ADDRSTRLEN] = {};
-    if (inet_ntop(AF_INET, &*address, dotted, sizeof dotted) == nullptr) return std::nullopt;
-    return std::string(dotted);
+    return firstLocalIPv4(localInterfaces());
 }
 
 }  // namespace net

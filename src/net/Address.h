@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace net {
 
@@ -15,13 +16,27 @@ namespace net {
 std::optional<in_addr> resolveHost(const std::string& text);
 
 /// The port a port text names: 0 for an empty text, else a service of the services database
-/// (any protocol), else the text's integer value, of which only the low 16 bits are kept.
-/// Throws engine::UserError with the integer conversion message when the text is none of these.
+/// (any protocol), else the text's integer value. Throws engine::UserError with the integer
+/// conversion message when the text is none of these, and with "Port must be between 0 and
+/// 65535, not <value>" for an integer outside that range.
 /// UI thread only (the services database is not reentrant).
 std::uint16_t resolvePort(const std::string& text);
 
-/// The first IPv4 address the resolver gives for this machine's host name, dotted
-/// ("192.168.1.20"), or nothing when the name or its address cannot be found.
+/// One network interface as getifaddrs lists it (an interface with several addresses appears
+/// once per address).
+struct LocalInterface {
+    std::string name;             ///< "eth0", "lo"
+    unsigned flags = 0;           ///< IFF_UP, IFF_LOOPBACK ...
+    std::optional<in_addr> ipv4;  ///< nothing for an entry of another family
+};
+
+/// This machine's interfaces, in the system's order; empty when they cannot be listed.
+std::vector<LocalInterface> localInterfaces();
+
+/// The first IPv4 address of an interface that is up and not loopback, dotted
+/// ("192.168.1.20"), or nothing when there is none. The host name is not used: on Debian it
+/// resolves to a loopback address, which another machine cannot reach.
+std::optional<std::string> firstLocalIPv4(const std::vector<LocalInterface>& interfaces);
 std::optional<std::string> firstLocalIPv4();
 
 }  // namespace net

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,17 +47,26 @@ private:
 void SendLine(Connection& connection, std::string_view text);
 
 /// Reads one line: the bytes up to the next CR LF, without it. When the stream ends or fails
-/// first, the bytes read so far (maybe none). Blocks without time limit; any line length.
-std::string ReceiveLine(Connection& connection);
+/// first, the bytes read so far (maybe none). Blocks without time limit. A line longer than
+/// maxBytes (at least 1) comes in pieces of maxBytes, each marked by pending().lastCut(), so
+/// what one call holds stays bounded; a piece is never empty.
+std::string ReceiveLine(Connection& connection, std::size_t maxBytes = std::string::npos);
 
-/// ReceiveLine when it would not block: a line already at hand, or what is left once the
-/// stream has ended or failed; nothing while a line is still on its way (its bytes stay).
-std::optional<std::string> TryReceiveLine(Connection& connection);
+/// ReceiveLine when it would not block: a line (or piece) already at hand, or what is left
+/// once the stream has ended or failed; nothing while a line is still on its way (its bytes
+/// stay).
+std::optional<std::string> TryReceiveLine(Connection& connection,
+                                          std::size_t maxBytes = std::string::npos);
+
+/// How long sendMessage waits for the receiver to accept the connection.
+inline constexpr std::chrono::milliseconds ConnectTimeout{5000};
 
 /// The whole send of one message: resolves host then port text (see Address.h), connects over
 /// IPv4, SendLine(body), shuts the connection down both ways and closes it. Throws
-/// engine::UserError only for a port text that is not a port; every network failure is silent.
-/// body is Windows-1252 with CR LF line breaks. Blocks until the system's connect gives up.
-void sendMessage(const std::string& host, const std::string& port, std::string_view body);
+/// engine::UserError only for a port text that is not a port; every network failure is silent,
+/// and a connect not done within connectTimeout is one (nothing is sent). body is
+/// Windows-1252 with CR LF line breaks.
+void sendMessage(const std::string& host, const std::string& port, std::string_view body,
+                 std::chrono::milliseconds connectTimeout = ConnectTimeout);
 
 }  // namespace net

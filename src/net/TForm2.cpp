@@ -1,5 +1,6 @@
 #include "TForm2.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
@@ -227,47 +229,68 @@ void TForm2::FormHide() {
 }
 
 void TForm2::BitBtn2Click() {
+    // The connect may wait for its time limit, and the window cannot answer meanwhile.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     sendMessage(Edit4->text().toStdString(), Edit5->text().toStdString(),
                 engine::toCp1252(Memo1->toPlainText()));
 }
 
 void TForm2::TcpServer1Accept(Connection& ClientSocket) {
+    const std::uint64_t message = ++m_messagesStarted;
     // Lines that have already arrived go to the UI thread in one trip: the same steps in the
     // same order, each with its own change notification, but one pass of the event loop (and
     // one repaint) instead of one per line. The clear never waits for data.
     std::vector<std::string> lines;
-    bool ended = false;
+    std::size_t room = MaxMessageCharacters + 2;  // the appends' line breaks count two each
+    bool ended = false;                           // nothing more will be appended
+    bool full = false;                            // the rest of the message is to be dropped
+    const auto take = [&](std::string line) {
+        if (line.empty()) {
+            ended = true;
+            return;
+        }
+        full = ClientSocket.pending().lastCut() || room - (line.size() + 2) < 3;
+        ended = full;
+        room -= line.size() + 2;
+        lines.push_back(std::move(line));
+    };
     const auto takeArrived = [&] {
         while (!ended) {
-            std::optional<std::string> line = TryReceiveLine(ClientSocket);
+            std::optional<std::string> line = TryReceiveLine(ClientSocket, room - 2);
             if (!line) return;
-            if (line->empty()) {
-                ended = true;
-            } else {
-                lines.push_back(std::move(*line));
-            }
+            take(std::move(*line));
         }
     };
     bool cleared = false;
+    bool appended = false;
     takeArrived();
     for (;;) {
         const bool applied = m_handOver.run([&] {
-            if (!cleared) toolkit::runGuarded([this] { m_link.clearPracticeText(); });
+            if (!cleared) {
+                m_lastWriter = message;
+                toolkit::runGuarded([this] { m_link.clearPracticeText(); });
+            }
             for (const std::string& line : lines) {
+                m_lastWriter = message;
+                appended = true;
                 toolkit::runGuarded([&] { m_link.appendPracticeLine(line); });
             }
-            if (ended) toolkit::runGuarded([this] { m_link.dropFinalLineBreak(); });
+            // Only the line break this message appended, and only while nothing (another
+            // message's clear or lines) has come after it.
+            if (ended && appended && m_lastWriter == message) {
+                toolkit::runGuarded([this] { m_link.dropFinalLineBreak(); });
+            }
         });
-        if (!applied || ended) return;
+        if (!applied) return;
+        if (ended) break;
         cleared = true;
         lines.clear();
-        std::string line = ReceiveLine(ClientSocket);
-        if (line.empty()) {
-            ended = true;
-        } else {
-            lines.push_back(std::move(line));
-        }
+        take(ReceiveLine(ClientSocket, room - 2));
         takeArrived();
+    }
+    // Read to the end of the message, so the peer's send completes as it would with all shown.
+    while (full && !ReceiveLine(ClientSocket, DiscardPieceBytes).empty()) {
     }
 }
 

@@ -26,7 +26,24 @@ void TextArea::assign(const QString& text) {
     setPlainText(text);
 }
 
+namespace {
+
+/// Longer words than this switch the wrapping to break anywhere.
+constexpr qsizetype LongWordCharacters = 256;
+
+bool holdsLongWord(const QString& text) {
+    qsizetype run = 0;
+    for (const QChar character : text) {
+        run = character.isSpace() ? 0 : run + 1;
+        if (run > LongWordCharacters) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void TextArea::clearSilently() {
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_pending.clear();
     m_pendingLength = 0;
     const QSignalBlocker silence(this);
@@ -46,6 +63,9 @@ void TextArea::appendText(const QString& text) {
     // Laying out a paragraph costs its whole length, and generators append to one long
     // paragraph a character at a time: keep the appends and insert them together when the
     // event loop next runs or the text is read. Each append is announced at once.
+    // Qt lays out a word wider than the line in time that grows with the square of its length
+    // (a 100 000-character word takes seconds); a text holding one is broken anywhere instead.
+    if (holdsLongWord(appended)) setWordWrapMode(QTextOption::WrapAnywhere);
     if (m_pending.isEmpty()) {
         QMetaObject::invokeMethod(this, &TextArea::insertPending, Qt::QueuedConnection);
     }

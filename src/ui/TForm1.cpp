@@ -20,6 +20,7 @@
 #include "CharacterSender.h"
 #include "Dispatch.h"
 #include "Fonts.h"
+#include "FramePacer.h"
 #include "IntegerValue.h"
 #include "Label.h"
 #include "LineEdit.h"
@@ -167,6 +168,9 @@ TForm1::TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent
         move(desktop->availableGeometry().center() - rect().center());
     }
     Memo1->setFocus();
+    // Received messages can change the practice text and its counter thousands of times a
+    // second; painting each change would cap the receive rate.
+    m_framePacer = new toolkit::FramePacer(this);
     FormCreate();
 }
 
@@ -662,7 +666,8 @@ void TForm1::showMessage(const std::string& text) {
 void TForm1::beforeBlocking() {
     // The step keeps the event loop from painting the monitor, the text colour and the run
     // strip. Deliver only this window's pending paint request: no timer or input is handled,
-    // so the step stays one uninterrupted piece.
+    // so the step stays one uninterrupted piece. The frame pacer must not hold it back.
+    m_framePacer->releaseNow();
     QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 

@@ -20,6 +20,7 @@ class QPushButton;
 class QRadioButton;
 
 namespace toolkit {
+class FramePacer;
 class Label;
 class LineEdit;
 class Panel;
@@ -201,6 +202,8 @@ private:
     toolkit::Timer* Timer2;  ///< restores the displays after the end
     toolkit::Timer* Timer3;  ///< restarts the text for "Repeat "
     toolkit::Timer* Timer4;  ///< starts a received text (auto-play)
+
+    toolkit::FramePacer* m_framePacer = nullptr;  ///< paints at most once per frame
 };
 
 }  // namespace ui

@@ -2,11 +2,15 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <netdb.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "IntegerValue.h"
 #include "UserError.h"
 
 namespace {
@@ -40,13 +44,13 @@ TEST(ResolveHost, ReadsDigitLedTextsOnlyAsNumbers_AndNamesThroughTheResolver) {
     }
 }
 
-TEST(ResolvePort, TakesEmptyServiceNamesAndIntegers_KeepingTheLow16Bits) {
+TEST(ResolvePort, TakesEmptyServiceNamesAndIntegersFrom0To65535) {
     const struct {
         const char* text;
         std::uint16_t port;
     } cases[] = {
-        {"", 0},  {"1001", 1001},   {" 1001", 1001}, {"$3E9", 1001}, {"0x3e9", 1001},
-        {"0", 0}, {"65535", 65535}, {"65537", 1},    {"-1", 65535},
+        {"", 0},         {"1001", 1001}, {" 1001", 1001},  {"$3E9", 1001},
+        {"0x3e9", 1001}, {"0", 0},       {"65535", 65535},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -75,11 +79,56 @@ TEST(ResolvePort, FailsWithTheConversionMessage_ForOtherTexts) {
     }
 }
 
-TEST(FirstLocalIPv4, GivesADottedAddress_WhenTheHostNameResolves) {
-    const std::optional<std::string> address = net::firstLocalIPv4();
-    if (!address) GTEST_SKIP() << "this machine's host name has no IPv4 address";
-    in_addr parsed{};
-    EXPECT_EQ(inet_pton(AF_INET, address->c_str(), &parsed), 1) << *address;
+TEST(ResolvePort, RefusesIntegersOutsideThePortRange_InsteadOfWrappingThem) {
+    for (const char* text : {"65536", "70000", "-1", "$FFFFFFF"}) {
+        SCOPED_TRACE(text);
+        try {
+            net::resolvePort(text);
+            ADD_FAILURE() << "no error";
+        } catch (const engine::UserError& e) {
+            EXPECT_EQ(std::string(e.what()), "Port must be between 0 and 65535, not " +
+                                                 std::to_string(engine::integerValue(text)));
+        }
+    }
+}
+
+net::LocalInterface interface(const char* name, unsigned flags, const char* dotted = nullptr) {
+    net::LocalInterface result{name, flags, {}};
+    if (dotted != nullptr) {
+        in_addr address{};
+        inet_pton(AF_INET, dotted, &address);
+        result.ipv4 = address;
+    }
+    return result;
+}
+
+TEST(FirstLocalIPv4, TakesTheFirstUpInterfaceThatIsNotLoopback) {
+    // The host name of such a machine resolves to 127.0.1.1; the interfaces are what count.
+    const unsigned up = IFF_UP | IFF_RUNNING;
+    const struct {
+        const char* name;
+        std::vector<net::LocalInterface> interfaces;
+        std::optional<std::string> address;
+    } cases[] = {
+        {"loopback only", {interface("lo", up | IFF_LOOPBACK, "127.0.0.1")}, std::nullopt},
+        {"none", {}, std::nullopt},
+        {"a LAN behind loopback, IPv6 and a down interface",
+         {interface("lo", up | IFF_LOOPBACK, "127.0.0.1"), interface("eth0", up),
+          interface("eth1", IFF_BROADCAST, "10.0.0.7"), interface("eth0", up, "192.168.1.20"),
+          interface("wlan0", up, "172.16.0.3")},
+         "192.168.1.20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(net::firstLocalIPv4(c.interfaces), c.address);
+    }
+}
+
+TEST(FirstLocalIPv4, ListsThisMachinesInterfaces_WithLoopbackAmongThem) {
+    const std::vector<net::LocalInterface> interfaces = net::localInterfaces();
+    EXPECT_TRUE(std::any_of(interfaces.begin(), interfaces.end(), [](const auto& i) {
+        return (i.flags & IFF_LOOPBACK) && i.ipv4 && ntohl(i.ipv4->s_addr) == INADDR_LOOPBACK;
+    }));
 }
 
 }  // namespace

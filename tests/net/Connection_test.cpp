@@ -1,12 +1,15 @@
 #include "Connection.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "Loopback.h"
 #include "UserError.h"
@@ -69,6 +72,45 @@ TEST(SendMessage, FailsWithTheConversionError_AndSendsNothing_ForABadPort) {
         },
         engine::UserError);
     EXPECT_EQ(listener.receive(100ms), std::nullopt);
+}
+
+TEST(SendMessage, GivesUpTheConnectAfterFiveSeconds_WhenTheListenersQueueIsFull) {
+    const net::Socket listening(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listening.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
+              0);
+    ASSERT_EQ(::listen(listening.fd(), 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listening.fd(), reinterpret_cast<sockaddr*>(&address), &length);
+
+    // Fill the queue (never accepted) until a connect stays pending: its SYN is dropped.
+    std::vector<net::Socket> queued;
+    for (bool full = false; !full && queued.size() < 16;) {
+        queued.emplace_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (::connect(queued.back().fd(), reinterpret_cast<const sockaddr*>(&address),
+                      sizeof address) == 0)
+            continue;
+        pollfd done{queued.back().fd(), POLLOUT, 0};
+        full = ::poll(&done, 1, 300) == 0;
+    }
+    ASSERT_LT(queued.size(), 16u) << "the queue never filled";
+
+    const auto start = std::chrono::steady_clock::now();
+    net::sendMessage("127.0.0.1", std::to_string(ntohs(address.sin_port)), "VVV");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 4900ms);
+    EXPECT_LT(waited, 6s);
+
+    // Whatever got queued carries no byte.
+    queued.clear();
+    for (;;) {
+        const net::Socket accepted(::accept4(listening.fd(), nullptr, nullptr, SOCK_NONBLOCK));
+        if (!accepted.valid()) break;
+        char byte;
+        EXPECT_LE(::recv(accepted.fd(), &byte, 1, 0), 0);
+    }
 }
 
 TEST(ReceiveLine, ReadsLineByLine_ThenWhatIsLeftAtTheEnd) {

@@ -64,16 +64,45 @@ TEST_F(Exchange, AppliesWhatArrives_UpToTheFirstEmptyLineOrTheEnd) {
         practice.text = "old text";
         const int changesBefore = practice.changes;
         const int clearsBefore = practice.clears;
-        const int messagesBefore = practice.drops;
         Peer peer(port);
         peer.send(c.wire);
-        peer.close();
-        ASSERT_TRUE(waitForMessages(messagesBefore + 1));
+        peer.finish();
+        ASSERT_TRUE(waitUntilServed(peer));
         EXPECT_EQ(practice.text, c.text);
         EXPECT_EQ(practice.changes - changesBefore, c.changes);
         EXPECT_EQ(practice.clears - clearsBefore, 1);
     }
     EXPECT_EQ(practice.offThreadCalls, 0);
+}
+
+TEST_F(Exchange, KeepsAnotherPeersMessageWhole_WhenSilentPeersCloseAfterIt) {
+    const struct {
+        int silentPeers;
+        std::string wire;
+        std::string text;
+    } cases[] = {
+        {1, "still here\r\n", "still here"},
+        {4, "GOOD\r\nMESSAGE\r\n", "GOOD\r\nMESSAGE"},
+    };
+    const std::uint16_t port = switchOn();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wire);
+        const int clearsBefore = practice.clears;
+        std::vector<std::unique_ptr<Peer>> silent;
+        for (int i = 0; i < c.silentPeers; ++i) silent.push_back(std::make_unique<Peer>(port));
+        ASSERT_TRUE(
+            loopback::waitUntil([&] { return practice.clears == clearsBefore + c.silentPeers; }));
+        Peer good(port);
+        good.send(c.wire);
+        good.finish();
+        ASSERT_TRUE(waitUntilServed(good));
+        ASSERT_EQ(practice.text, c.text);
+        for (auto& peer : silent) {
+            peer->finish();
+            ASSERT_TRUE(waitUntilServed(*peer));
+        }
+        EXPECT_EQ(practice.text, c.text);
+    }
 }
 
 TEST_F(Exchange, ClearsAtOnce_ThenWaitsForAPeerThatSendsNothing) {
@@ -128,9 +157,9 @@ TEST_F(Exchange, ServesTenSendersAtOnce_TheEleventhWaitsForAnIdleWorker) {
 
     for (int i = 1; i <= 10; ++i) {
         peers[i]->send("M" + std::to_string(i) + "\r\n");
-        peers[i]->close();
+        peers[i]->finish();
     }
-    ASSERT_TRUE(waitForMessages(11));
+    for (int i = 1; i <= 10; ++i) ASSERT_TRUE(waitUntilServed(*peers[i]));
     const std::set<std::string> lines(practice.lines.begin(), practice.lines.end());
     EXPECT_EQ(lines.size(), 11u);
     EXPECT_EQ(practice.lines.size(), 11u);

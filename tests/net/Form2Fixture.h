@@ -35,9 +35,16 @@ protected:
         return port;
     }
 
-    /// Waits until the receiver has finished count messages in all.
+    /// Waits until the receiver has finished count messages in all (messages that append a
+    /// line and keep their line break at the end).
     bool waitForMessages(int count) {
         return loopback::waitUntil([&] { return practice.drops >= count; });
+    }
+
+    /// Waits until the receiver has served and closed peer's connection (after peer.finish()).
+    static bool waitUntilServed(loopback::Peer& peer) {
+        return loopback::waitUntil(
+            [&] { return peer.endedByReceiver(std::chrono::milliseconds(0)); });
     }
 
     FakePracticeText practice;

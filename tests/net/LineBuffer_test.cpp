@@ -60,6 +60,39 @@ TEST(LineBuffer, KeepsLongLinesWhole_AcrossManySmallChunks) {
     EXPECT_EQ(lines[1], "tail");
 }
 
+TEST(LineBuffer, HandsOutLinesLongerThanTheLimitInPieces_NeverAnEmptyOne) {
+    const struct {
+        const char* name;
+        std::string stream;
+        std::vector<std::string> pieces;  ///< each marked cut but the ends of lines
+        std::vector<bool> cut;
+    } cases[] = {
+        {"line of the limit is whole", "abcd\r\n", {"abcd"}, {false}},
+        {"one byte over", "abcde\r\n", {"abcd", "e"}, {true, false}},
+        {"CR LF right after a piece",
+         "abcdefgh\r\n\r\n",
+         {"abcd", "efgh", ""},
+         {true, false, false}},
+        {"CR at the cut", "abc\rdefg\r\n", {"abc\r", "defg"}, {true, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        net::LineBuffer buffer;
+        std::vector<std::string> pieces;
+        std::vector<bool> cut;
+        // Byte by byte: a piece must not be handed out before it is sure to be one.
+        for (const char byte : c.stream) {
+            buffer.append(std::string_view(&byte, 1));
+            while (auto piece = buffer.takeLine(4)) {
+                pieces.push_back(*piece);
+                cut.push_back(buffer.lastCut());
+            }
+        }
+        EXPECT_EQ(pieces, c.pieces);
+        EXPECT_EQ(cut, c.cut);
+    }
+}
+
 TEST(LineBuffer, FindsCrLfAcrossChunks_WhileTakenBytesAreDropped) {
     // Each chunk completes the line before it and leaves its own CR waiting for the LF.
     net::LineBuffer buffer;

@@ -89,6 +89,10 @@ void Peer::send(const std::string& bytes) {
     }
 }
 
+void Peer::finish() {
+    ::shutdown(m_socket.fd(), SHUT_WR);
+}
+
 bool Peer::endedByReceiver(std::chrono::milliseconds timeout) {
     char byte;
     return readable(m_socket.fd(), timeout) && ::recv(m_socket.fd(), &byte, 1, 0) <= 0;

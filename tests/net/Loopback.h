@@ -35,6 +35,8 @@ public:
     void send(const std::string& bytes);
     /// Closes the socket (the receiver sees the end of the stream).
     void close() { m_socket = net::Socket(); }
+    /// Ends the stream but keeps the socket, so endedByReceiver can tell when it was served.
+    void finish();
     /// Waits up to timeout for the receiver to end the connection; true when it did.
     bool endedByReceiver(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

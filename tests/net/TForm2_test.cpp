@@ -295,6 +295,38 @@ TEST_F(NetworkWindow, ShowsTheConversionError_ForAPortThatIsNoNumber) {
     EXPECT_TRUE(errors.messages.empty());
 }
 
+TEST_F(NetworkWindow, RefusesPortsOutside0To65535_OnBothSides_BeforeConnectingOrListening) {
+    loopback::Listener listener;  // would catch a send to a wrapped port only by chance
+    const struct {
+        const char* text;
+        const char* error;  ///< nothing for a port that is used
+    } cases[] = {
+        {"65536", "Port must be between 0 and 65535, not 65536"},
+        {"70000", "Port must be between 0 and 65535, not 70000"},
+        {"-1", "Port must be between 0 and 65535, not -1"},
+        {"65535", nullptr},
+    };
+    control<QLineEdit>("Edit4")->setText("127.0.0.1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        errors.messages.clear();
+        control<QLineEdit>("Edit5")->setText(c.text);
+        control<QPushButton>("BitBtn2")->click();
+        control<QLineEdit>("Edit3")->setText(c.text);
+        receiverSwitch()->click();
+        const bool listening = form->listeningPort() != 0;
+        receiverSwitch()->click();  // Off again
+        if (c.error == nullptr) {
+            EXPECT_TRUE(errors.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(errors.messages.size(), 2u);
+        EXPECT_EQ(errors.messages[0], c.error);
+        EXPECT_EQ(errors.messages[1], c.error);
+        EXPECT_FALSE(listening);
+    }
+}
+
 TEST_F(NetworkWindow, ShowsWhyItCannotListen_ThenSwitchesOffAndRetries) {
     auto holder = std::make_unique<loopback::Listener>();  // on 127.0.0.1, no SO_REUSEADDR
     const std::uint16_t port = holder->port();

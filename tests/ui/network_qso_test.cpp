@@ -1,6 +1,16 @@
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
+#include <atomic>
+#include <fstream>
+#include <thread>
 
+#include "Connection.h"
 #include "Form1Fixture.h"
 #include "TForm2.h"
 
@@ -106,6 +116,80 @@ TEST_F(NetworkQso, RunOnCapitalsWithAutoPlayRestartsFromTheFirstCharacter) {
     EXPECT_TRUE(timer(4)->isEnabled());
     ASSERT_TRUE(testsupport::waitUntil([&] { return edit(5)->text() == "Charachters: 3"; }, 3000));
     click(9);
+}
+
+/// A field of /proc/self/status in KiB ("VmRSS:" resident now, "VmHWM:" resident peak).
+long statusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == field) {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+TEST_F(NetworkQso, AHugeOneLineMessage_KeepsTheWindowAnswering_AndShowsItsFirstMillionCharacters) {
+    constexpr std::size_t lineBytes = 20u << 20;
+    const auto patternByte = [](std::size_t i) { return static_cast<char>('A' + i % 26); };
+    switchReceiverOn();
+    in<QCheckBox>(receiverNet.get(), "CheckBox1")->setChecked(false);  // receive only
+    QCoreApplication::processEvents();
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const long residentBefore = statusKiB("VmRSS:");
+
+    std::atomic<bool> sent{false};
+    std::thread peer([&, port = receiverNet->listeningPort()] {
+        sockaddr_in receiver{};
+        receiver.sin_family = AF_INET;
+        receiver.sin_port = htons(port);
+        receiver.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const net::Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&receiver), sizeof receiver) ==
+            0) {
+            std::string chunk(64u << 10, ' ');
+            for (std::size_t at = 0; at < lineBytes; at += chunk.size()) {
+                for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = patternByte(at + i);
+                if (::send(socket.fd(), chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) break;
+            }
+            ::send(socket.fd(), "\r\n", 2, MSG_NOSIGNAL);
+            ::shutdown(socket.fd(), SHUT_WR);
+        }
+        sent = true;
+    });
+
+    QString expected(static_cast<qsizetype>(net::TForm2::MaxMessageCharacters), QChar());
+    for (qsizetype i = 0; i < expected.size(); ++i) expected[i] = QLatin1Char(patternByte(i));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longestGapMs = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGapMs = std::max(longestGapMs, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    tick.start(10);
+    const bool done = testsupport::waitUntil(
+        [&] { return sent && state().TextLength == expected.size(); }, 30000);
+    peer.join();
+    ASSERT_TRUE(done) << "characters shown: " << state().TextLength;
+    testsupport::waitUntil([] { return false; }, 100);  // a few more ticks and a repaint
+
+    // Qt lays out the million-character paragraph in one piece: about 1.5 s on an idle build
+    // machine, 4 s while it compiles. The bound only catches the freeze of minutes that a
+    // long word caused; the figure is printed below.
+    EXPECT_LT(longestGapMs, 20000) << "the event loop stood still this long";
+    EXPECT_TRUE(memo()->text() == expected) << "the first characters of the line, in order";
+    const long addedKiB = statusKiB("VmHWM:") - residentBefore;
+    EXPECT_LT(addedKiB, 64 * 1024 + 2 * static_cast<long>(expected.size()) / 1024)
+        << "peak resident memory added, KiB";
+    std::printf("huge line: longest event-loop gap %lld ms, peak resident added %ld KiB\n",
+                static_cast<long long>(longestGapMs), addedKiB);
 }
 
 }  // namespace
