@@ -186,8 +186,11 @@ TEST_F(NetworkQso, AHugeOneLineMessage_KeepsTheWindowAnswering_AndShowsItsFirstM
     EXPECT_LT(longestGapMs, 20000) << "the event loop stood still this long";
     EXPECT_TRUE(memo()->text() == expected) << "the first characters of the line, in order";
     const long addedKiB = statusKiB("VmHWM:") - residentBefore;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers' shadow memory and quarantine of freed blocks say nothing of the program.
     EXPECT_LT(addedKiB, 64 * 1024 + 2 * static_cast<long>(expected.size()) / 1024)
         << "peak resident memory added, KiB";
+#endif
     std::printf("huge line: longest event-loop gap %lld ms, peak resident added %ld KiB\n",
                 static_cast<long long>(longestGapMs), addedKiB);
 }
