@@ -3,6 +3,7 @@
 # private PulseAudio daemon with a null sink), runs every test through ctest, then runs the
 # tests again under AddressSanitizer/UBSan and the network tests under ThreadSanitizer.
 # DRAVELKINE_SKIP_SANITIZERS=1 skips the two sanitizer builds (for a quick local run).
+# With clang++ present it also builds the fuzzers of fuzz/ and gives each a short run.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
@@ -55,6 +56,16 @@ start_pulse
 
 status=0
 ctest --test-dir build --output-on-failure -j"$jobs" || status=1
+
+# Every fuzzer for a short fixed number of inputs from its seeds (DRAVELKINE_SKIP_FUZZ=1 skips).
+if [ "${DRAVELKINE_SKIP_FUZZ:-0}" != 1 ]; then
+    if command -v clang++ >/dev/null; then
+        echo "== Fuzzers (libFuzzer, clang++)"
+        scripts/fuzz.sh --check 20000 || status=1
+    else
+        echo "clang++ not installed: fuzzers skipped"
+    fi
+fi
 
 if [ "${DRAVELKINE_SKIP_SANITIZERS:-0}" != 1 ]; then
     echo "== AddressSanitizer + UBSan"

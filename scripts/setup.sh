@@ -11,6 +11,7 @@ packages=(
     libespeak-ng-dev espeak-ng
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core
+    clang libclang-rt-14-dev  # the fuzzers (fuzz/, scripts/fuzz.sh)
 )
 
 missing=()
