@@ -5,6 +5,7 @@
 # (pipewire-pulse), then the tests again under AddressSanitizer/UBSan and the network tests
 # under ThreadSanitizer.
 # DRAVELKINE_SKIP_SANITIZERS=1 skips the two sanitizer builds (for a quick local run).
+# With clang++ present it also builds the fuzzers of fuzz/ and gives each a short run.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
@@ -105,6 +106,16 @@ rm -f build/dravelkine_*.deb
 lintian_report=$(lintian --fail-on error build/dravelkine_*.deb 2>&1) || status=1
 grep -v '^running with root' <<< "$lintian_report" || true
 # --- end of install and package ---
+
+# Every fuzzer for a short fixed number of inputs from its seeds (DRAVELKINE_SKIP_FUZZ=1 skips).
+if [ "${DRAVELKINE_SKIP_FUZZ:-0}" != 1 ]; then
+    if command -v clang++ >/dev/null; then
+        echo "== Fuzzers (libFuzzer, clang++)"
+        scripts/fuzz.sh --check 20000 || status=1
+    else
+        echo "clang++ not installed: fuzzers skipped"
+    fi
+fi
 
 if [ "${DRAVELKINE_SKIP_SANITIZERS:-0}" != 1 ]; then
     echo "== AddressSanitizer + UBSan"

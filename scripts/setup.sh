@@ -17,6 +17,7 @@ packages=(
     fonts-freefont-ttf fonts-liberation
     # pdftotext, for the printing tests.
     poppler-utils
+    clang libclang-rt-14-dev  # the fuzzers (fuzz/, scripts/fuzz.sh)
 )
 # Installing and packaging: gzip'd manual page, Debian package (cpack, dpkg-shlibdeps needs
 # dpkg-dev and file), and the checkers test.sh runs on what is installed.

@@ -33,7 +33,8 @@ std::optional<in_addr> lookUpIPv4(const char* name) {
 }  // namespace
 
 std::optional<in_addr> resolveHost(const std::string& text) {
-    if (text.empty()) return std::nullopt;
+    // The C readers below stop at a NUL byte and would read a prefix as the whole text.
+    if (text.empty() || text.find('\0') != std::string::npos) return std::nullopt;
     if (text.front() >= '0' && text.front() <= '9') {
         in_addr address{};
         if (inet_aton(text.c_str(), &address) == 0) return std::nullopt;
@@ -44,7 +45,8 @@ std::optional<in_addr> resolveHost(const std::string& text) {
 
 std::uint16_t resolvePort(const std::string& text) {
     if (text.empty()) return 0;
-    if (const servent* service = getservbyname(text.c_str(), nullptr)) {
+    const bool cText = text.find('\0') == std::string::npos;
+    if (const servent* service = cText ? getservbyname(text.c_str(), nullptr) : nullptr) {
         return ntohs(static_cast<std::uint16_t>(service->s_port));
     }
     const std::int32_t value = engine::integerValue(text);

@@ -13,6 +13,7 @@ namespace net {
 /// no destination. A text starting with a digit is only read as a numeric address in the forms
 /// inet_aton accepts ("10.0.0.1", "127.1", "0x7f.1"); any other text goes to the resolver and
 /// the first IPv4 address of its answer is taken. Blocks while the resolver works.
+/// A text holding a NUL byte names nothing.
 std::optional<in_addr> resolveHost(const std::string& text);
 
 /// The port a port text names: 0 for an empty text, else a service of the services database
@@ -20,6 +21,7 @@ std::optional<in_addr> resolveHost(const std::string& text);
 /// conversion message when the text is none of these, and with "Port must be between 0 and
 /// 65535, not <value>" for an integer outside that range.
 /// UI thread only (the services database is not reentrant).
+/// A text holding a NUL byte is never looked up as a service.
 std::uint16_t resolvePort(const std::string& text);
 
 /// One network interface as getifaddrs lists it (an interface with several addresses appears

@@ -44,6 +44,16 @@ TEST(ResolveHost, ReadsDigitLedTextsOnlyAsNumbers_AndNamesThroughTheResolver) {
     }
 }
 
+TEST(AddressTexts, AreReadWhole_EvenWithANulByteInside) {
+    using namespace std::string_literals;
+    for (const std::string& text : {"1\0\x17"s, "127.0.0.1\0junk"s, "localhost\0x"s}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_EQ(dotted(net::resolveHost(text)), std::nullopt);
+    }
+    EXPECT_THROW(net::resolvePort("ssh\0junk"s), engine::UserError);
+    EXPECT_THROW(net::resolvePort("1001\0"s), engine::UserError);
+}
+
 TEST(ResolvePort, TakesEmptyServiceNamesAndIntegersFrom0To65535) {
     const struct {
         const char* text;

@@ -1,0 +1,89 @@
+// Host and port texts of the network window, as far as they are read without the resolver:
+// host texts led by a digit (read as numbers only) and every port text (the services file,
+// then the integer rule). Host names go to the resolver and are left out.
+
+#include <arpa/inet.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "Address.h"
+#include "UserError.h"
+
+namespace {
+
+// "a.b.c.d", each part 0-255 in plain decimal without a leading zero: the one form whose
+// meaning nobody disputes.
+std::optional<std::uint32_t> dottedQuad(const std::string& text) {
+    std::uint32_t address = 0;
+    std::size_t pos = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (pos >= text.size() || text[pos] != '.') return std::nullopt;
+            ++pos;
+        }
+        const std::size_t start = pos;
+        std::uint32_t value = 0;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && pos - start < 3) {
+            value = value * 10 + static_cast<std::uint32_t>(text[pos] - '0');
+            ++pos;
+        }
+        const std::size_t length = pos - start;
+        if (length == 0 || value > 255 || (length > 1 && text[start] == '0')) return std::nullopt;
+        address = address << 8 | value;
+    }
+    if (pos != text.size()) return std::nullopt;
+    return address;
+}
+
+bool onlyDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+void checkHost(const std::string& text) {
+    const bool digitLed = !text.empty() && text.front() >= '0' && text.front() <= '9';
+    if (!text.empty() && !digitLed) return;
+    const std::optional<in_addr> address = net::resolveHost(text);
+    if (text.empty() && address) std::abort();
+    if (const auto quad = dottedQuad(text)) {
+        if (!address || ntohl(address->s_addr) != *quad) std::abort();
+    }
+    // Numbers are written with digits, dots and the letters of hexadecimal; other characters
+    // (before any blank, after which the reader stops) make the text no address.
+    const std::size_t blank = text.find_first_of(" \t\n\v\f\r");
+    const std::string head = text.substr(0, blank);
+    if (head.find_first_not_of("0123456789abcdefABCDEFxX.") != std::string::npos && address)
+        std::abort();
+}
+
+void checkPort(const std::string& text) {
+    std::optional<std::uint16_t> port;
+    try {
+        port = net::resolvePort(text);
+    } catch (const engine::UserError&) {
+    }
+    if (text.empty() && port != 0) std::abort();
+    // Digits alone name no service, so they are read as a number: a port number when it is
+    // one, otherwise an error, or (as long as the field keeps the low 16 bits) that remainder.
+    if (!onlyDigits(text)) return;
+    const std::size_t significant = text.find_first_not_of('0');
+    const std::string digits = significant == std::string::npos ? "0" : text.substr(significant);
+    const std::uint64_t value = digits.size() > 10 ? UINT64_MAX : std::stoull(digits);
+    if (value <= 65535) {
+        if (port != value) std::abort();
+    } else if (port && (value > INT32_MAX || *port != (value & 0xFFFF))) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    checkHost(text);
+    checkPort(text);
+    return 0;
+}

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of each fuzz target (fuzz/corpus/<target>/) from cases the unit
+tests already know. The tone and line_buffer targets read numbers with libFuzzer's
+FuzzedDataProvider, which takes them from the end of the input, most significant byte first."""
+import itertools
+import pathlib
+import shutil
+import struct
+
+ROOT = pathlib.Path(__file__).resolve().parent / "corpus"
+
+
+def write(target, seeds):
+    folder = ROOT / target
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    for i, seed in enumerate(seeds):
+        (folder / f"seed-{i:02d}").write_bytes(seed)
+
+
+def tail(values):
+    """The bytes FuzzedDataProvider reads back as these (bytes, value) numbers, in order."""
+    out = b""
+    for width, value in values:
+        out += value.to_bytes(width, "big")
+    return out[::-1]
+
+
+def int32(v):
+    return (4, v + 2**31)
+
+
+INTEGER_TEXTS = [
+    "12", " 12", "   -12", "+7", "-0", "000000000000000000000042", "$F", "$ff", "x1f", "X1F",
+    "0X1F", "-$10", "+x10", "2147483647", "-2147483648", "$7FFFFFFF", "-$80000000",
+    "2147483648", "-2147483649", "$80000000", "99999999999999999999999", "12 ", "", " ",
+    "1001x", "1 2", "\t12", "+", "+-3", "$", "0x", "$-10", "$G", "1F", "0b1", "12.0",
+    "\xd9\xa3", "caf\xc3\xa9",
+]
+write("integer_value", [t.encode("latin-1") for t in INTEGER_TEXTS])
+
+ADDRESS_TEXTS = [
+    "", "127.0.0.1", "192.168.1.20", "127.1", "0x7f.0.0.1", "2130706433", "010.0.0.1",
+    "255.255.255.255", "1.2.3.4.5", "256.1.1.1", "1localhost", "1.2.3.4 x", "1001", " 1001",
+    "$3E9", "0x3e9", "0", "65535", "65536", "65537", "-1", "4294967296", "ssh", "tftp",
+    "10 01", "x", "1\x00\x17",
+]
+write("address", [t.encode("latin-1") for t in ADDRESS_TEXTS])
+
+CHUNKINGS = [
+    ["VVV\r\nTEST 1\r\n"], ["AB\r", "\nCD\r", "\n"], ["A", "\r", "\n", "\r", "\n"],
+    ["\r\n\r\nX\r\n"], ["A\rB\nC\r\n"], ["A\r\r\n"], ["ABC"], ["AB\r"], ["L1\r\nL2\r\nrest"],
+    ["a\x00b\xe9\r\n"], ["L0\r", "\nL1\r", "\nL2\r", "\n"], ["x" * 200 + "\r", "\n"],
+    ["CQ CQ DE TEST\r\n", "QRZ?\r\n\r", "\n"],
+]
+line_seeds = []
+for chunks in CHUNKINGS:
+    for read in (True, False):
+        front = "".join(chunks).encode("latin-1")
+        line_seeds.append(front + tail(itertools.chain.from_iterable(
+            ((1, len(c)), (1, int(read))) for c in chunks)))
+write("line_buffer", line_seeds)
+
+UNITS = [
+    "ab\nc", "ab\r\nc", "ab\rc", "ab\u2029c", "ab\u2028c", "\n\n", "\r\r\n", "\n\r",
+    "caf\u00e9 \u00ff\u00a0", "\u20ac\u0160\u0152\u017d\u0178\u2019\u2122",
+    "\u0081\u008d\u008f\u0090\u009d", "a\u4e2db", "\u0080\u0100\u03a9", "a\U0001F600b",
+    "a\ud800b", "\x00x", "VVV TEST 1\r\nPARIS\r\n",
+]
+BYTES = [
+    b"ab\r\nc", b"ab\rc\nd", b"\r\n\r\n", b"\x80\x8a\x9f\xe9\xff", bytes(range(256)),
+    b"HeLLo \x8a\x8c\x8e\x9f\xc0\xd7\xde\xdf 9!\r\n",
+]
+write("practice_text", [u.encode("utf-16-le", "surrogatepass") for u in UNITS] + BYTES)
+
+tone_seeds = []
+for device, (wpm, spacing), (freq, amp, rate) in itertools.product(
+        (0, 1, 2), ((12, 12), (20, 10), (5, 18), (0, 12), (12, 0), (-1, 5), (1000, 1000)),
+        ((800, 127, 3000), (750, 7, 3000), (440, 7, 8334), (3000, 100, 0))):
+    tone_seeds.append(tail([(1, device), int32(wpm), int32(spacing)] + [int32(0)] * 5 +
+                           [int32(freq), (1, amp), int32(rate), int32(100)]))
+write("tone", tone_seeds[::2])
