@@ -80,7 +80,7 @@ void BM_Step(benchmark::State& run) {
     engine::SenderState state;
     state.Amplitude = 7;
     audio::ElementSounder sounder(state, settings, output, output, ui);
-    const engine::KeyingPorts ports{text, settings, monitor, timers, sounder};
+    const engine::KeyingPorts ports{text, settings, monitor, timers, sounder, nullptr};
     for (auto _ : run) {
         if (!state.Running) {
             state.Running = true;

@@ -64,6 +64,10 @@ void SendChar(SenderState& state, const KeyingPorts& ports) {
             CharGap(state, ports);
             break;
     }
+    // After the keying: a step that failed part-way is sent again and recorded once.
+    if (ports.record != nullptr && morse.kind != MorseKind::NotListed) {
+        ports.record->characterKeyed(code, state, ports.settings.outputDevice());
+    }
 
     if (ports.settings.isTicked(SendOption::VoiceAfter)) ports.sound.SpeakText(character);
     if (ports.settings.isTicked(SendOption::Repeat) && state.Position >= ports.text.length()) {

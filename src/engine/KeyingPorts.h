@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "SenderState.h"
 #include "Timing.h"
 
 namespace engine {
@@ -103,6 +104,21 @@ public:
     virtual void stepTimerStarted(std::int32_t intervalMs) = 0;
 };
 
+/// Follows what a playback really keys, for a copy check. UI thread only.
+class KeyingRecord {
+public:
+    virtual ~KeyingRecord() = default;
+    /// A playback starts from the first character ("Run" after the end, "Stop" or "Reset",
+    /// or auto-play); a "Repeat " wrap or "Run" after "Pause" goes on with the same one.
+    virtual void playbackStarted() = 0;
+    /// code was keyed, lowercased: a pattern or a word gap, with the state's speeds and tone
+    /// and the device it sounded on.
+    virtual void characterKeyed(std::uint8_t code, const SenderState& state,
+                                OutputDevice device) = 0;
+    /// The playback ended: the end of the text without a repeat, or "Stop".
+    virtual void playbackEnded() = 0;
+};
+
 /// The ports of one playback, each implemented where its job lives.
 struct KeyingPorts {
     PracticeTextView& text;
@@ -110,6 +126,7 @@ struct KeyingPorts {
     Monitor& monitor;
     StepTimers& timers;
     KeyingSound& sound;
+    KeyingRecord* record = nullptr;  ///< nullptr when nothing follows the playback
 };
 
 }  // namespace engine

@@ -11,8 +11,17 @@ namespace engine {
 /// is not an integer or a speed of 0 ends it with a UserError, the steps before it done.
 void PlayNext(SenderState& state, const KeyingPorts& ports);
 
+/// "Run" and auto-play: PlayNext; a reading that stands at the first character (or before
+/// it) starts a new record once the settings have been read.
+void StartPlayback(SenderState& state, const KeyingPorts& ports);
+
+/// "Stop": Position 1, Running false, the next-character timer off, fields enabled; the
+/// record ends.
+void StopPlayback(SenderState& state, const KeyingPorts& ports);
+
 /// Ends the playback after the last character: Running false, Position 0, the
 /// next-character timer off, blank count and position, fields enabled, restore timer on.
+/// The record ends unless a repeat is armed.
 void FinishText(SenderState& state, const KeyingPorts& ports);
 
 }  // namespace engine

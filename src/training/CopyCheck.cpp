@@ -52,16 +52,29 @@ std::string normalise(std::string_view cp1252) {
     return out;
 }
 
-std::vector<AlignedChar> align(std::string_view sent, std::string_view copied,
-                               std::int32_t bandCells) {
+namespace {
+
+/// One run of the banded alignment.
+struct BandRun {
+    std::vector<AlignedChar> alignment;
+    bool full = false;             ///< the band covered the whole table
+    std::int64_t width = 0;        ///< cells per antidiagonal
+    std::vector<std::int64_t> lo;  ///< the first row of each antidiagonal's band
+};
+
+BandRun bandedAlign(std::string_view sent, std::string_view copied, std::int32_t bandCells) {
     const auto n = static_cast<std::int64_t>(sent.size());
     const auto m = static_cast<std::int64_t>(copied.size());
     // Antidiagonal a holds the cells (i, j) with i + j == a; i counts sent characters, j typed
     // ones. Each antidiagonal keeps `width` cells starting at row lo[a].
+    BandRun run;
     const bool full = bandCells >= std::min(n, m) + 1;
     const std::int64_t width = full ? std::min(n, m) + 1 : std::max<std::int32_t>(bandCells, 2);
     const std::int64_t last = n + m;
-    std::vector<std::int64_t> lo(static_cast<std::size_t>(last + 1));
+    run.full = full;
+    run.width = width;
+    run.lo.resize(static_cast<std::size_t>(last + 1));
+    std::vector<std::int64_t>& lo = run.lo;
     // Left uninitialised: every cell that the trace-back reads is written first.
     const std::unique_ptr<std::uint8_t[]> steps(
         new std::uint8_t[static_cast<std::size_t>((last + 1) * width)]);
@@ -125,7 +138,7 @@ std::vector<AlignedChar> align(std::string_view sent, std::string_view copied,
         std::swap(previous, current);
     }
 
-    std::vector<AlignedChar> out;
+    std::vector<AlignedChar>& out = run.alignment;
     out.reserve(static_cast<std::size_t>(std::max(n, m)));
     std::int64_t i = n;
     std::int64_t j = m;
@@ -148,7 +161,61 @@ std::vector<AlignedChar> align(std::string_view sent, std::string_view copied,
         }
     }
     std::reverse(out.begin(), out.end());
-    return out;
+    return run;
+}
+
+/// True when the path of run passes a cell with a neighbour outside the band: a cheaper
+/// path may then run outside it (a long run of missed or extra characters that the band did
+/// not follow). A path clear of the edges is taken as the minimum.
+bool touchesEdge(const BandRun& run, std::int64_t n, std::int64_t m) {
+    if (run.full) return false;
+    const std::int64_t last = n + m;
+    const auto inBand = [&](std::int64_t a, std::int64_t i) {
+        if (a < 0 || a > last) return false;
+        const std::int64_t start = run.lo[static_cast<std::size_t>(a)];
+        return i >= start && i < start + run.width;
+    };
+    const auto outside = [&](std::int64_t i, std::int64_t j) {
+        return i >= 0 && i <= n && j >= 0 && j <= m && !inBand(i + j, i);
+    };
+    std::int64_t i = 0;
+    std::int64_t j = 0;
+    const auto atEdge = [&] {
+        for (const std::int64_t di : {-1, 0, 1}) {
+            for (const std::int64_t dj : {-1, 0, 1}) {
+                if ((di != 0 || dj != 0) && di * dj >= 0 && outside(i + di, j + dj)) return true;
+            }
+        }
+        return false;
+    };
+    if (atEdge()) return true;
+    for (const AlignedChar& p : run.alignment) {
+        if (p.mark != Mark::Extra) ++i;
+        if (p.mark != Mark::Missed) ++j;
+        if (atEdge()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<AlignedChar> align(std::string_view sent, std::string_view copied,
+                               std::int32_t bandCells) {
+    // Twice the band while its path runs along an edge. The trace-back needs a byte per cell:
+    // past kMaxBandBytes the widest band's result stands.
+    constexpr std::int64_t kMaxBandBytes = std::int64_t{1} << 28;
+    const auto n = static_cast<std::int64_t>(sent.size());
+    const auto m = static_cast<std::int64_t>(copied.size());
+    const std::int64_t widest = std::min(n, m) + 1;
+    std::int64_t cells = std::min<std::int64_t>(std::max<std::int32_t>(bandCells, 2), widest);
+    for (;;) {
+        BandRun run = bandedAlign(sent, copied, static_cast<std::int32_t>(cells));
+        const std::int64_t next = std::min(cells * 2, widest);
+        if (next * (n + m + 1) > kMaxBandBytes || !touchesEdge(run, n, m)) {
+            return std::move(run.alignment);
+        }
+        cells = next;
+    }
 }
 
 std::int32_t editDistance(const std::vector<AlignedChar>& alignment) {

@@ -53,9 +53,8 @@ struct CheckResult {
     double accuracy() const;
 };
 
-/// Cells of each antidiagonal that the alignment computes. Alignments whose best path stays
-/// within about this many characters of the band's running centre are exact; the band moves
-/// towards the cheaper side, so runs of missed or extra characters of any length are followed.
+/// Cells of each antidiagonal that the alignment computes first. The band moves towards the
+/// cheaper side and is doubled while the path it finds runs along its edge.
 inline constexpr std::int32_t kBandCells = 128;
 
 /// Lowercases (Windows-1252) and makes every run of spaces, tabs and line breaks one space,
@@ -64,10 +63,11 @@ std::string normalise(std::string_view cp1252);
 
 /// Aligns copied with sent (both normalised) by a minimum edit distance (a wrong, missed or
 /// extra character costs 1; a word gap is never matched with a character), computed on an
-/// adaptive band of bandCells cells per antidiagonal: O((n + m) * bandCells) time and
-/// bandCells bytes per antidiagonal. When the band is as wide as the shorter text, the result
-/// is the exact minimum. Among equally cheap alignments a wrong character is preferred to a
-/// missed one, and a missed one to an extra one.
+/// adaptive band of bandCells cells per antidiagonal, doubled while the path found runs along
+/// the band's edge: O((n + m) * width) time and a byte per cell, the band widening only as
+/// far as 256 MiB of cells (a copy that far off keeps that band's result). Among equally cheap
+/// alignments a wrong character is preferred to a missed one, and a missed one to an extra
+/// one.
 std::vector<AlignedChar> align(std::string_view sent, std::string_view copied,
                                std::int32_t bandCells = kBandCells);
 

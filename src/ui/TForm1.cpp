@@ -18,10 +18,12 @@
 #include <algorithm>
 
 #include "CharacterSender.h"
+#include "CopyCheckWindow.h"
 #include "Dispatch.h"
 #include "Fonts.h"
 #include "FramePacer.h"
 #include "IntegerValue.h"
+#include "KochCourseWindow.h"
 #include "Label.h"
 #include "LineEdit.h"
 #include "MessageBox.h"
@@ -158,6 +160,7 @@ TForm1::TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent
     setFont(toolkit::windowFont(11));
     createControls();
     m_practiceText = std::make_unique<PracticeTextMirror>(*Memo1);
+    m_lessonText = std::make_unique<MemoTarget>(*Memo1, *m_practiceText);
     setTabOrder();
     wireHandlers();
     setKeyboardShortcuts();
@@ -278,6 +281,9 @@ void TForm1::createControls() {
     azwith1 = named(R1->addAction(QStringLiteral("a-z with aoa")), "azwith1");
     Mixofall1 = named(R1->addAction(QStringLiteral("Mix of all + aoa")), "Mixofall1");
     ools1 = named(MainMenu1->addAction(QStringLiteral("&Network")), "ools1");
+    Training1 = named(MainMenu1->addMenu(QStringLiteral("&Training")), "Training1");
+    Copycheck1 = named(Training1->addAction(QStringLiteral("Copy check...")), "Copycheck1");
+    Kochcourse1 = named(Training1->addAction(QStringLiteral("Koch course...")), "Kochcourse1");
     Help2 = named(MainMenu1->addMenu(QStringLiteral("&Help")), "Help2");
     AboutDravelkine1 =
         named(Help2->addAction(QStringLiteral("About Dravelkine")), "AboutDravelkine1");
@@ -337,6 +343,8 @@ void TForm1::wireHandlers() {
     connectHandler(AboutDravelkine1, &QAction::triggered, this,
                    [this] { AboutDravelkine1Click(); });
     connectHandler(Print1, &QAction::triggered, this, [this] { Print1Click(); });
+    connectHandler(Copycheck1, &QAction::triggered, this, [this] { Copycheck1Click(); });
+    connectHandler(Kochcourse1, &QAction::triggered, this, [this] { Kochcourse1Click(); });
 
     connectHandler(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connectHandler(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
@@ -379,6 +387,8 @@ void TForm1::Memo1Change() {
     State.TextLength = Memo1->length();
     Edit5->assign(QStringLiteral("Char: %1").arg(State.TextLength));
     if (State.TextLength > 0) Button1->setEnabled(true);
+    // A lesson's text is set before its copy check is opened: any later change is no lesson.
+    if (m_copyCheck != nullptr) m_copyCheck->setLesson(std::nullopt);
     if (m_receivedTextOptions == nullptr) return;
     if (m_receivedTextOptions->hideMessageText()) Memo1->setTextColour(clWhite);
     if (m_receivedTextOptions->autoPlayOn()) Timer4->setEnabled(true);
@@ -418,6 +428,81 @@ void TForm1::ools1Click() {
 
 void TForm1::Print1Click() {
     PrintText(*Memo1, this);
+}
+
+void TForm1::Copycheck1Click() {
+    CopyCheckWindow& window = copyCheckWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void TForm1::Kochcourse1Click() {
+    if (m_kochCourse == nullptr) {
+        copyCheckWindow();  // its saved checks unlock the lessons
+        m_kochCourse = new KochCourseWindow(*this, training::HistoryStore::defaultPath(),
+                                            practice::processRandom(), this);
+        m_kochCourse->setWindowFlags(Qt::Window);
+    }
+    m_kochCourse->show();
+    m_kochCourse->raise();
+    m_kochCourse->activateWindow();
+}
+
+CopyCheckWindow& TForm1::copyCheckWindow() {
+    if (m_copyCheck == nullptr) {
+        m_copyCheck = new CopyCheckWindow(training::HistoryStore::defaultPath(), this);
+        m_copyCheck->setWindowFlags(Qt::Window);
+        m_copyCheck->setPracticeTextTarget(m_lessonText.get());
+        m_copyCheck->setCheckSaved([this](const training::CheckEntry& entry) {
+            if (m_kochCourse != nullptr) m_kochCourse->checkStored(entry);
+        });
+        m_copyCheckFeed.attach(m_copyCheck);
+    }
+    return *m_copyCheck;
+}
+
+// --- lessons of the Koch course
+
+bool TForm1::typeField(LessonField field, const QString& text) {
+    bool valid = false;
+    // As typed: the change handlers run, and a field the step would refuse shows its error
+    // box now, before anything starts.
+    toolkit::runGuarded([&] {
+        (field == LessonField::Speed ? Edit2 : Edit3)->assign(text);
+        engine::SenderState timing;
+        engine::ComputeTiming(
+            outputDevice() == engine::OutputDevice::None ? engine::OutputDevice::SoundCard
+                                                         : outputDevice(),
+            engine::integerValue(fieldText(engine::SettingsField::Speed)),
+            engine::integerValue(fieldText(engine::SettingsField::Spacing)), timing);
+        engine::integerValue(fieldText(engine::SettingsField::Tone));
+        valid = true;
+    });
+    return valid;
+}
+
+practice::PracticeTextTarget& TForm1::practiceText() {
+    return *m_lessonText;
+}
+
+void TForm1::tickHideText() {
+    CheckBox1->setChecked(true);
+}
+
+void TForm1::openCopyCheck(std::int32_t lesson, double passMark) {
+    CopyCheckWindow& window = copyCheckWindow();
+    window.setLesson(lesson, passMark);
+    Copycheck1Click();
+    window.playbackStarted();
+}
+
+void TForm1::startPlayback() {
+    toolkit::runGuarded([this] {
+        State.Position = 1;
+        Timer1->setEnabled(false);
+        Button1Click();
+    });
 }
 
 // --- practice text generators
@@ -472,7 +557,7 @@ void TForm1::Button1Click() {
     Panel1->setColour(clRed);
     State.TextLength = Memo1->length();
     Edit5->assign(QStringLiteral("Char: %1").arg(State.TextLength));
-    engine::PlayNext(State, keyingPorts());
+    engine::StartPlayback(State, keyingPorts());
 }
 
 void TForm1::Button4Click() {
@@ -481,10 +566,7 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Button9Click() {
-    State.Position = 1;
-    State.Running = false;
-    Timer1->setEnabled(false);
-    setSettingsEnabled(true);
+    engine::StopPlayback(State, keyingPorts());
 }
 
 void TForm1::Button6Click() {
@@ -492,6 +574,7 @@ void TForm1::Button6Click() {
     State.Position = 0;
     Timer1->setEnabled(false);
     Memo1->clearSilently();
+    if (m_copyCheck != nullptr) m_copyCheck->setLesson(std::nullopt);
     setCountText(" ");
     setPositionText(" ");
     setSettingsEnabled(true);
@@ -526,7 +609,7 @@ void TForm1::Timer4Timer() {
     Panel1->setColour(clRed);
     State.TextLength = Memo1->length();
     Edit5->assign(QStringLiteral("Charachters: %1").arg(State.TextLength));
-    engine::PlayNext(State, keyingPorts());
+    engine::StartPlayback(State, keyingPorts());
 }
 
 // --- element sounder and output device
@@ -548,7 +631,7 @@ void TForm1::RadioButton2Click() {
 // --- the practice text, for the keying routines and the network receiver
 
 engine::KeyingPorts TForm1::keyingPorts() {
-    return {*m_practiceText, *this, *this, *this, m_sounder};
+    return {*m_practiceText, *this, *this, *this, m_sounder, &m_copyCheckFeed};
 }
 
 void TForm1::appendPracticeText(const QString& text) {

@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "CopyCheckFeed.h"
 #include "ElementSounder.h"
 #include "Generators.h"
 #include "KeyingPorts.h"
+#include "LessonHost.h"
 #include "MainWindowLink.h"
 #include "SenderState.h"
 
@@ -31,6 +33,8 @@ class TrackBar;
 
 namespace ui {
 
+class CopyCheckWindow;
+class KochCourseWindow;
 class PracticeTextMirror;
 
 /// The main window: practice text, playback buttons, settings, monitor, device and volume.
@@ -42,7 +46,8 @@ class TForm1 : public QMainWindow,
                public engine::Monitor,
                public engine::StepTimers,
                public audio::SounderUi,
-               public net::PracticeTextLink {
+               public net::PracticeTextLink,
+               public LessonHost {
     Q_OBJECT
 public:
     TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent = nullptr);
@@ -81,6 +86,13 @@ public:
     bool isTimerEnabled(engine::StepTimer timer) const override;
     void setStepInterval(std::int32_t intervalMs) override;
 
+    // LessonHost (outputDevice as above)
+    bool typeField(LessonField field, const QString& text) override;
+    practice::PracticeTextTarget& practiceText() override;
+    void tickHideText() override;
+    void openCopyCheck(std::int32_t lesson, double passMark) override;
+    void startPlayback() override;
+
     // audio::SounderUi
     void showMessage(const std::string& text) override;
     /// Paints what the step has changed so far before it blocks the event loop.
@@ -102,6 +114,10 @@ private:
     void AboutDravelkine1Click();
     void ools1Click();
     void Print1Click();
+    void Copycheck1Click();
+    void Kochcourse1Click();
+    /// The "Copy check" window, created on first use.
+    CopyCheckWindow& copyCheckWindow();
 
     void Button2Click();
     void Button3Click();
@@ -136,6 +152,10 @@ private:
     std::unique_ptr<PracticeTextMirror> m_practiceText;  ///< Memo1 as the keying reads it
     QWidget* m_networkWindow = nullptr;
     const net::ReceivedTextOptions* m_receivedTextOptions = nullptr;
+    std::unique_ptr<practice::PracticeTextTarget> m_lessonText;  ///< Memo1 for the windows
+    CopyCheckWindow* m_copyCheck = nullptr;    ///< "Copy check", a window of its own
+    KochCourseWindow* m_kochCourse = nullptr;  ///< "Koch course", a window of its own
+    CopyCheckFeed m_copyCheckFeed;             ///< the keyed characters, to "Copy check"
 
     toolkit::TextArea* Memo1;  ///< the practice text
 
@@ -195,6 +215,9 @@ private:
     QAction* azwith1;           ///< "a-z with aoa"
     QAction* Mixofall1;         ///< "Mix of all + aoa"
     QAction* ools1;             ///< "Network": shows the network window
+    QMenu* Training1;           ///< "Training"
+    QAction* Copycheck1;        ///< "Copy check..."
+    QAction* Kochcourse1;       ///< "Koch course..."
     QMenu* Help2;               ///< "Help"
     QAction* AboutDravelkine1;  ///< "About Dravelkine"
 

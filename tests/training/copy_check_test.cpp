@@ -141,6 +141,7 @@ TEST(Align, BandFindsTheMinimumOfTheFullTable) {
     const Shape shapes[] = {
         {"scattered only", 0, 0, 0, 0},
         {"120 missed in a row", 900, 120, 0, 0},
+        {"400 missed in a row", 900, 400, 0, 0},
         {"100 extra in a row", 0, 0, 1500, 100},
     };
     for (const Shape& s : shapes) {

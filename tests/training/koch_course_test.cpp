@@ -76,7 +76,7 @@ public:
     std::int64_t play(engine::SenderState& state) {
         state.Position = 1;
         state.Running = true;
-        const engine::KeyingPorts ports{*this, *this, *this, *this, *this};
+        const engine::KeyingPorts ports{*this, *this, *this, *this, *this, nullptr};
         engine::PlayNext(state, ports);
         while (state.Running) {
             EXPECT_TRUE(m_armed);

@@ -66,7 +66,7 @@ TEST_F(Keyboard, AltLetterOpensTheMenuBarEntries) {
     QWidget network;
     form->attachNetworkWindow(&network, nullptr);
     const std::pair<Qt::Key, const char*> menus[] = {
-        {Qt::Key_F, "help1"}, {Qt::Key_R, "R1"}, {Qt::Key_H, "Help2"}};
+        {Qt::Key_F, "help1"}, {Qt::Key_R, "R1"}, {Qt::Key_T, "Training1"}, {Qt::Key_H, "Help2"}};
     for (const auto& [key, name] : menus) {
         SCOPED_TRACE(name);
         auto* menu = find<QMenu>(name);
@@ -82,9 +82,9 @@ TEST_F(Keyboard, AltLetterOpensTheMenuBarEntries) {
 TEST_F(Keyboard, MenuBarEntriesReadAsTheirCaptions) {
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form->menuBar());
     ASSERT_NE(bar, nullptr);
-    const QString captions[] = {"File", "Random", "Network", "Help"};
-    ASSERT_EQ(bar->childCount(), 4);
-    for (int i = 0; i < 4; ++i) {
+    const QString captions[] = {"File", "Random", "Network", "Training", "Help"};
+    ASSERT_EQ(bar->childCount(), 5);
+    for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(captions[i].toStdString());
         EXPECT_EQ(bar->child(i)->text(QAccessible::Name), captions[i]);
         EXPECT_EQ(QKeySequence::mnemonic(form->menuBar()->actions()[i]->text()),

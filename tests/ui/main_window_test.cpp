@@ -81,18 +81,21 @@ TEST_F(MainWindow, StartsWithTheDefaultsOfTheLayout) {
     EXPECT_EQ(visibleWindows, 1);
 }
 
-TEST_F(MainWindow, MenuBarHoldsFileRandomNetworkHelp) {
+TEST_F(MainWindow, MenuBarHoldsFileRandomNetworkTrainingHelp) {
     const QList<QAction*> items = form->menuBar()->actions();
-    ASSERT_EQ(items.size(), 4);
+    ASSERT_EQ(items.size(), 5);
     EXPECT_EQ(items[0]->text(), "&File") << "Alt+F; reads as \"File\" (keyboard_test)";
     EXPECT_EQ(items[1]->text(), "&Random");
     EXPECT_EQ(items[2]->text(), "&Network");
     EXPECT_EQ(items[2]->menu(), nullptr) << "Network is a command of its own";
-    EXPECT_EQ(items[3]->text(), "&Help");
+    EXPECT_EQ(items[3]->text(), "&Training");
+    EXPECT_EQ(items[4]->text(), "&Help");
     const std::pair<const char*, const char*> commands[] = {
         {"Print1", "Print"},
         {"azwith1", "a-z with aoa"},
         {"Mixofall1", "Mix of all + aoa"},
+        {"Copycheck1", "Copy check..."},
+        {"Kochcourse1", "Koch course..."},
         {"AboutDravelkine1", "About Dravelkine"},
     };
     for (const auto& [name, caption] : commands) {

@@ -1,0 +1,146 @@
+// The "Training" menu on the real main window: the copy check records what the keying
+// engine really sends, and a Koch lesson starts through the main window's own fields.
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include "CopyCheckWindow.h"
+#include "Form1Fixture.h"
+#include "KochCourseWindow.h"
+
+namespace uitest {
+namespace {
+
+class Training : public Form1Test {
+public:
+    void SetUp() override {
+        // The history file goes to a directory of this test's own.
+        ASSERT_TRUE(m_data.isValid());
+        qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
+        Form1Test::SetUp();
+    }
+
+    void trigger(const char* action) { find<QAction>(action)->trigger(); }
+    ui::CopyCheckWindow* copyWindow() { return find<ui::CopyCheckWindow>("CopyCheckWindow"); }
+
+private:
+    QTemporaryDir m_data;
+};
+
+// One letter per aligned place: c correct, w wrong, m missed, x extra.
+std::string marksOf(const training::CheckResult& result) {
+    std::string out;
+    for (const training::AlignedChar& p : result.alignment) out += "cwmx"[static_cast<int>(p.mark)];
+    return out;
+}
+
+TEST_F(Training, CopyCheckScoresWhatThePlaybackReallySent) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool repeat;
+        std::size_t stopAfterSteps;  // 0: the text ends by itself
+        const char* copy;
+        const char* sent;
+        const char* marks;
+        double accuracy;
+    };
+    // The first "Run" starts at position 0, a step that sends nothing. At 12 wpm the steps
+    // are 125 ms apart: time enough to press "Stop" between two of them.
+    const Case cases[] = {
+        {"to the end", "Ab c", false, 0, "ab x", "ab c", "cccw", 2.0 / 3},
+        {"a character without a code jumps back", "ab&", false, 6, "aab", "abab", "cmcc", 0.75},
+        {"repeat is heard twice", "ab", true, 5, "aab", "abab", "cmcc", 0.75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshWindow();
+        checkBox(3)->setChecked(c.repeat);
+        trigger("Copycheck1");
+        ui::CopyCheckWindow* window = copyWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        auto* copyBox = window->findChild<QPlainTextEdit*>("copyBox");
+        copyBox->setPlainText("left from before");
+        typeText(c.text);
+        click(1);
+        EXPECT_TRUE(copyBox->toPlainText().isEmpty()) << "a new record clears the copy";
+        QTest::keyClicks(copyBox, c.copy);
+        if (c.stopAfterSteps == 0) {
+            ASSERT_TRUE(waitForEnd());
+        } else {
+            ASSERT_TRUE(
+                testsupport::waitUntil([&] { return positions.size() >= c.stopAfterSteps; }));
+            EXPECT_EQ(positions.size(), c.stopAfterSteps);
+            click(9);
+        }
+        const training::CheckResult& result = window->result();
+        EXPECT_EQ(result.sent, c.sent);
+        EXPECT_EQ(marksOf(result), c.marks);
+        EXPECT_DOUBLE_EQ(result.accuracy(), c.accuracy);
+        EXPECT_TRUE(window->findChild<QPlainTextEdit*>("resultText")
+                        ->toPlainText()
+                        .startsWith(QString("Accuracy: %1 %").arg(c.accuracy * 100, 0, 'f', 1)));
+    }
+}
+
+TEST_F(Training, KochLessonSetsTheFieldsHidesTheTextAndStartsASecondLater) {
+    trigger("Kochcourse1");
+    auto* course = find<ui::KochCourseWindow>("KochCourseWindow");
+    ASSERT_NE(course, nullptr);
+    EXPECT_TRUE(course->isVisible());
+    EXPECT_TRUE(form->isEnabled()) << "not modal";
+    course->findChild<QSpinBox*>("lessonLength")->setValue(1);
+
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    course->startLesson();
+    EXPECT_EQ(edit(2)->text(), "20");
+    EXPECT_EQ(edit(3)->text(), "10");
+    EXPECT_TRUE(checkBox(1)->isChecked());
+    EXPECT_FALSE(memo()->toPlainText().isEmpty());
+    EXPECT_TRUE(copyWindow()->isVisible());
+    EXPECT_TRUE(positions.empty()) << "the playback waits a second";
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !positions.empty(); }, 3000));
+    EXPECT_GE(sinceStart.elapsed(), 950);
+    EXPECT_EQ(positions.front(), 1) << "from the first character";
+    EXPECT_EQ(memo()->textColour(), QColor(255, 251, 240)) << "hidden (cream)";
+    click(9);
+    EXPECT_GT(copyWindow()->result().sentChars, 0);
+    auto* outcome = course->findChild<QLabel*>("message");
+    EXPECT_TRUE(outcome->text().startsWith("Lesson 1:")) << outcome->text().toStdString();
+
+    // Any other text is no lesson: its check leaves the course alone.
+    outcome->clear();
+    click(6);
+    typeText("ab");
+    click(1);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(copyWindow()->result().sent, "ab");
+    EXPECT_TRUE(outcome->text().isEmpty()) << outcome->text().toStdString();
+}
+
+TEST_F(Training, KochLessonWithAFieldLeftInvalidShowsTheErrorAndStartsNothing) {
+    retype(1, "7x0");
+    typeText("old text");
+    dialogs.errors.clear();  // typing the tone already complained
+    trigger("Kochcourse1");
+    auto* course = find<ui::KochCourseWindow>("KochCourseWindow");
+    ASSERT_NE(course, nullptr);
+    course->startLesson();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("'7x0' is not a valid integer value"))
+        << dialogs.errors[0].toStdString();
+    EXPECT_EQ(memo()->toPlainText(), "old text");
+    QTest::qWait(1300);
+    EXPECT_TRUE(positions.empty());
+    EXPECT_FALSE(checkBox(1)->isChecked());
+}
+
+}  // namespace
+}  // namespace uitest
