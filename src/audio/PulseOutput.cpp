@@ -391,7 +391,12 @@ private:
         const std::int64_t now = worker->m_owner.clockNs() - readingAgeNs(info->timestamp);
         const std::int64_t readNs =
             stream->baseNs + durationNs(info->read_index, stream->sampleRate);
-        const std::int64_t offset = now - worker->m_options.latencyNs - readNs;
+        // The sample at the read index is heard sink_usec later. PulseAudio's sink takes a
+        // block at a time and reports how much of it is still to play: the read index alone
+        // jumps by up to a block (20 ms), so the largest of a window of readings wandered by
+        // several milliseconds and moved our clock for nothing; the sum holds still.
+        const std::int64_t offset =
+            now + std::int64_t(info->sink_usec) * 1000 - worker->m_options.latencyNs - readNs;
         // A server that has just started (or woken its sink) may take the first samples
         // hundreds of milliseconds late. While no tone is queued in the stream, its samples
         // move to where the server is; failing it would only meet the same delay again. A
