@@ -19,4 +19,9 @@ std::int64_t ClockDrift::reading(std::int64_t offsetNs) {
     return std::abs(drift) > m_thresholdNs ? drift : 0;
 }
 
+bool PlaceCheck::reading(std::int64_t offsetNs) {
+    m_farInRow = std::abs(offsetNs) > m_limitNs ? m_farInRow + 1 : 0;
+    return m_farInRow >= m_needed;
+}
+
 }  // namespace audio

@@ -31,4 +31,25 @@ private:
     bool m_hasReference = false;
 };
 
+/// Tells a stream that lost its place (its device stopped for a while) from a stray reading.
+/// On a loaded machine one reading can be far off (the server answered late, our thread
+/// stalled); only `needed` readings in a row beyond limitNs mean the place is lost.
+/// Not thread-safe.
+class PlaceCheck {
+public:
+    PlaceCheck(int needed, std::int64_t limitNs) : m_needed(needed), m_limitNs(limitNs) {}
+
+    /// Takes a reading of the same offset as ClockDrift [ns]; true once the place is lost.
+    /// A reading within limitNs is usable for ClockDrift: `usable()` says so.
+    bool reading(std::int64_t offsetNs);
+
+    /// Whether the last reading was within limitNs.
+    bool usable() const { return m_farInRow == 0; }
+
+private:
+    int m_needed;
+    std::int64_t m_limitNs;
+    int m_farInRow = 0;
+};
+
 }  // namespace audio

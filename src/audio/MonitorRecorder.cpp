@@ -22,9 +22,10 @@ MonitorRecorder::MonitorRecorder(std::int32_t sampleRate, const std::string& ser
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, std::uint32_t(sampleRate), 1};
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
-    // 20 ms blocks: PipeWire runs its graph at the smallest request of any client, and a
-    // smaller one would measure another graph than the program meets on a desktop.
-    attr.fragsize = std::uint32_t(sizeof(float) * sampleRate / 50);
+    // 25 ms blocks: PipeWire runs its graph at the smallest request of any client, rounded
+    // down to a power of two. The program asks for 25 ms (a quantum of 1024 at 48 kHz); the
+    // 20 ms asked for before halved the quantum, so the probe measured another graph.
+    attr.fragsize = std::uint32_t(sizeof(float) * sampleRate / 40);
     int error = 0;
     m_stream =
         pa_simple_new(server.empty() ? nullptr : server.c_str(), "Dravelkine rhythm probe",

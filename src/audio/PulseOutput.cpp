@@ -20,6 +20,8 @@ namespace audio {
 namespace {
 
 constexpr std::int64_t kTimingPeriodNs = 200'000'000;
+// Timing readings in a row that must be far off before a stream is taken to have lost its place.
+constexpr int kFarReadings = 3;
 // The 8-bit midpoint, what both servers take for nothing: a stream that starts or stops on it
 // makes no click (the images' own centre is one step below, which is not heard).
 constexpr std::uint8_t kSilence = 0x80;
@@ -33,6 +35,16 @@ std::int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// How long ago the server took a timing reading stamped with its wall-clock time [ns].
+std::int64_t readingAgeNs(const timeval& stamp) {
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    const std::int64_t ageNs = (std::int64_t(wall.tv_sec) - stamp.tv_sec) * 1'000'000'000 +
+                               std::int64_t(wall.tv_nsec) - std::int64_t(stamp.tv_usec) * 1000;
+    // A wall clock set back must not put the reading in the future.
+    return std::max<std::int64_t>(ageNs, 0);
 }
 
 void sleepUntilNs(std::int64_t ns) {
@@ -79,7 +91,8 @@ private:
         bool ready = false;
         bool playing = false;  // the server has taken samples
         bool failed = false;
-        ClockDrift drift{16, 3'000'000};  // readings about kTimingPeriodNs apart
+        ClockDrift drift{16, 3'000'000};    // readings about kTimingPeriodNs apart
+        PlaceCheck place{kFarReadings, 0};  // its limit is the latency, set when opened
         std::int64_t nextTimingNs = 0;
     };
 
@@ -249,6 +262,7 @@ private:
         m_stream = std::make_unique<Stream>();
         m_stream->handle = handle;
         m_stream->sampleRate = sampleRate;
+        m_stream->place = PlaceCheck(kFarReadings, m_options.latencyNs);
         pa_stream_set_state_callback(handle, &Worker::onStreamState, this);
         pa_stream_set_underflow_callback(handle, &Worker::onUnderflow, this);
         pa_stream_set_suspended_callback(handle, &Worker::onSuspended, this);
@@ -372,11 +386,17 @@ private:
         if (!success || !stream || stream->handle != handle || !stream->ready) return;
         const pa_timing_info* info = pa_stream_get_timing_info(handle);
         if (!info || info->read_index_corrupt) return;
-        const std::int64_t now =
-            worker->m_owner.clockNs() - std::int64_t(info->transport_usec) * 1000;
+        // The read index is the server's at info->timestamp; the reply may reach us much later
+        // on a busy machine, so the reading is placed at that moment, not at ours.
+        const std::int64_t now = worker->m_owner.clockNs() - readingAgeNs(info->timestamp);
         const std::int64_t readNs =
             stream->baseNs + durationNs(info->read_index, stream->sampleRate);
-        const std::int64_t offset = now - worker->m_options.latencyNs - readNs;
+        // The sample at the read index is heard sink_usec later. PulseAudio's sink takes a
+        // block at a time and reports how much of it is still to play: the read index alone
+        // jumps by up to a block (20 ms), so the largest of a window of readings wandered by
+        // several milliseconds and moved our clock for nothing; the sum holds still.
+        const std::int64_t offset =
+            now + std::int64_t(info->sink_usec) * 1000 - worker->m_options.latencyNs - readNs;
         // A server that has just started (or woken its sink) may take the first samples
         // hundreds of milliseconds late. While no tone is queued in the stream, its samples
         // move to where the server is; failing it would only meet the same delay again. A
@@ -390,12 +410,13 @@ private:
                 return;
             }
         }
-        // Far off means the device stopped for a while (a change of its format, say) and the
-        // stream lost its place; a fresh one finds it again.
-        if (std::abs(offset) > worker->m_options.latencyNs) {
+        // Far off for several readings means the device stopped for a while (a change of its
+        // format, say) and the stream lost its place; a fresh one finds it again.
+        if (stream->place.reading(offset)) {
             stream->failed = true;
             return;
         }
+        if (!stream->place.usable()) return;
         const std::int64_t driftNs = stream->drift.reading(offset);
         if (driftNs != 0) {
             // A millisecond at a time, so that the caller's pace changes smoothly.

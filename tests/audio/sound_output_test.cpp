@@ -227,6 +227,47 @@ TEST(ClockDrift, IgnoresBlockJitter_AndReportsASteadyDriftOnceItExceedsTheThresh
     for (std::int64_t j : jitter) EXPECT_EQ(drift.reading(-5 * ms + j), 0);
 }
 
+// A stream fed timing readings of a fake server, as the sound output feeds them: a stream whose
+// place is lost is replaced by a fresh one, which reads the device where it is now.
+TEST(PlaceCheck, ReplacesTheStreamOnlyWhenTheOffsetPersists) {
+    constexpr std::int64_t ms = 1'000'000;
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> strayMs;  // added to the reading at its index, 0 for none
+        int jumpAt;                         // from this reading the device is 200 ms off; -1 never
+        int replacements;
+    };
+    const Case cases[] = {
+        {"one late reply", {0, 0, 0, 0, 120}, -1, 0},
+        {"a stall each way, apart", {0, 0, 80, 0, -70, 0, 0, 300}, -1, 0},
+        {"two late replies in a row", {0, 0, 0, 60, 95}, -1, 0},
+        {"device stopped and came back elsewhere", {}, 8, 1},
+        {"device stopped during a late reply", {0, 0, 0, 0, 0, 0, 0, 90}, 8, 1},
+    };
+    const std::int64_t jitter[] = {0, -3 * ms, -6 * ms, -1 * ms};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaceCheck place(3, 50 * ms);
+        ClockDrift drift(4, 3 * ms);
+        int replacements = 0;
+        bool openedBeforeJump = true;
+        for (int i = 0; i < 40; ++i) {
+            std::int64_t offset = -5 * ms + jitter[i % 4];
+            if (std::size_t(i) < c.strayMs.size()) offset += c.strayMs[i] * ms;
+            if (c.jumpAt >= 0 && i >= c.jumpAt && openedBeforeJump) offset += 200 * ms;
+            if (place.reading(offset)) {
+                ++replacements;
+                place = PlaceCheck(3, 50 * ms);
+                drift = ClockDrift(4, 3 * ms);
+                openedBeforeJump = false;
+                continue;
+            }
+            if (place.usable()) EXPECT_EQ(drift.reading(offset), 0) << "reading " << i;
+        }
+        EXPECT_EQ(replacements, c.replacements);
+    }
+}
+
 TEST(SquareWave, IsFullScaleAtTheGivenPitch) {
     const auto samples = squareWave(750, 100, 48'000);
     ASSERT_EQ(samples.size(), 4800u);
