@@ -1,11 +1,20 @@
 #include <QApplication>
+#include <QCoreApplication>
+#include <cstring>
 
 #include "EspeakSpeech.h"
 #include "PulseOutput.h"
+#include "Render.h"
 #include "TForm1.h"
 #include "TForm2.h"
 
 int main(int argc, char* argv[]) {
+    // "render" needs no display: it runs before any window system is touched.
+    if (argc > 1 && std::strcmp(argv[1], "render") == 0) {
+        QCoreApplication app(argc, argv);
+        return cli::runRender(QCoreApplication::arguments().mid(2));
+    }
+
     QApplication app(argc, argv);
 
     audio::PulseOutput sound;
