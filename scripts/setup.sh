@@ -11,6 +11,7 @@ packages=(
     libespeak-ng-dev espeak-ng
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core
+    libsndfile1-dev
 )
 
 missing=()

@@ -157,6 +157,8 @@ RenderResult renderText(const std::string& text, const RenderSettings& settings,
         }
         if (!host.fireStepTimer()) break;
     }
+    // A word gap of silence at the end, so that no player or decoder cuts the last tone short.
+    if (!result.cancelled) output.wait(state.WordGapMs);
     output.flush();
     result.samples = output.positionSamples();
     if (progress && !result.cancelled) progress({sent, total, result.samples});

@@ -112,9 +112,9 @@ struct RenderResult {
 };
 
 /// Keys text (a sendableText()) from its first character to its end with PlayNext, as one
-/// playback of the window would, into output, and flushes it. Throws engine::UserError for
-/// settings that the window would reject (a tone too high for the rate, a speed of 0) and for
-/// a failing speech engine.
+/// playback of the window would, into output, then a word gap of silence, and flushes it. Throws
+/// engine::UserError for settings that the window would reject (a tone too high for the rate, a
+/// speed of 0) and for a failing speech engine.
 RenderResult renderText(const std::string& text, const RenderSettings& settings, FileOutput& output,
                         SpeechSamples* speech, const RenderProgressFn& progress = {});
 

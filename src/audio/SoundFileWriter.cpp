@@ -121,6 +121,12 @@ SoundFileWriter::SoundFileWriter(std::string target, AudioFormat format, std::in
         throw engine::UserError("Cannot write " + m_target + ": " + reason);
     }
     if (format == AudioFormat::Wav) sf_command(m_file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    if (format == AudioFormat::Mp3) {
+        // Pure tones and silence need few bits: LAME's smallest variable bitrate keeps them
+        // clean, about 16 to 25 kbit/s at 8000 samples/s, and costs the least time.
+        double level = 1.0;
+        sf_command(m_file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+    }
 }
 
 SoundFileWriter::~SoundFileWriter() {
