@@ -301,10 +301,18 @@ TEST_F(RenderFile, EveryFormatReadsBackWithTheRenderedLength) {
         EXPECT_NEAR(double(info.frames), double(samples), slack);
         if (format == audio::AudioFormat::Wav || format == audio::AudioFormat::Flac) {
             std::vector<std::int16_t> back(std::size_t(info.frames));
-            sf_read_short(file, back.data(), info.frames);
+            ASSERT_EQ(sf_read_short(file, back.data(), info.frames), info.frames);
             EXPECT_TRUE(back == render("paris paris", s));
+            sf_seek(file, 0, SEEK_SET);
         }
+        // The lossy ones still read back as the text (as floats: a decoder's overshoot past
+        // full scale must not wrap).
+        std::vector<float> floats(std::size_t(info.frames));
+        ASSERT_EQ(sf_read_float(file, floats.data(), info.frames), info.frames);
         sf_close(file);
+        EXPECT_EQ(
+            audio::decodeRhythm(audio::detectTones(floats, s.sampleRate, s.toneHz), 0.083, 0.25),
+            "paris paris");
     }
     EXPECT_EQ(entries().size(), 4u);  // no temporary file left
 }
