@@ -17,6 +17,8 @@ packages=(
     fonts-freefont-ttf fonts-liberation
     # pdftotext, for the printing tests.
     poppler-utils
+    # libsndfile: saving practice as audio (WAV, FLAC, Ogg Vorbis, MP3).
+    libsndfile1-dev
 )
 # Installing and packaging: gzip'd manual page, Debian package (cpack, dpkg-shlibdeps needs
 # dpkg-dev and file), and the checkers test.sh runs on what is installed.

@@ -10,6 +10,7 @@
 #include "KeyingPorts.h"
 #include "MainWindowLink.h"
 #include "SenderState.h"
+#include "SpeechSamples.h"
 
 class QAction;
 class QCheckBox;
@@ -54,6 +55,9 @@ public:
     /// The network window that "Network" shows, and the options its receiver sets for a
     /// changed practice text. Both are owned by the caller; nullptr detaches.
     void attachNetworkWindow(QWidget* window, const net::ReceivedTextOptions* options);
+
+    /// The speech that "Save as audio..." places in a file (owned by the caller; nullptr: none).
+    void setSpeechSamples(audio::SpeechSamples* speech) { m_speechSamples = speech; }
 
     /// Appends text (UTF-16, "\n" line breaks) to the practice text: one change notification.
     void appendPracticeText(const QString& text);
@@ -102,6 +106,7 @@ private:
     void AboutDravelkine1Click();
     void ools1Click();
     void Print1Click();
+    void SaveAsAudio1Click();
 
     void Button2Click();
     void Button3Click();
@@ -136,6 +141,7 @@ private:
     std::unique_ptr<PracticeTextMirror> m_practiceText;  ///< Memo1 as the keying reads it
     QWidget* m_networkWindow = nullptr;
     const net::ReceivedTextOptions* m_receivedTextOptions = nullptr;
+    audio::SpeechSamples* m_speechSamples = nullptr;
 
     toolkit::TextArea* Memo1;  ///< the practice text
 
@@ -191,6 +197,7 @@ private:
     QMenuBar* MainMenu1;
     QMenu* help1;               ///< "File"
     QAction* Print1;            ///< "Print"
+    QAction* SaveAsAudio1;      ///< "Save as audio...": keys the practice text into a file
     QMenu* R1;                  ///< "Random"
     QAction* azwith1;           ///< "a-z with aoa"
     QAction* Mixofall1;         ///< "Mix of all + aoa"
