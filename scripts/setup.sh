@@ -18,6 +18,8 @@ packages=(
     # pdftotext, for the printing tests.
     poppler-utils
     clang libclang-rt-14-dev  # the fuzzers (fuzz/, scripts/fuzz.sh)
+    # libsndfile: saving practice as audio (WAV, FLAC, Ogg Vorbis, MP3).
+    libsndfile1-dev
 )
 # Installing and packaging: gzip'd manual page, Debian package (cpack, dpkg-shlibdeps needs
 # dpkg-dev and file), and the checkers test.sh runs on what is installed.

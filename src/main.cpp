@@ -1,20 +1,31 @@
 #include <QApplication>
+#include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 
 #include "CommandLine.h"
 #include "EspeakSpeech.h"
 #include "ProgramIcon.h"
 #include "PulseOutput.h"
+#include "Subcommands.h"
 #include "TForm1.h"
 #include "TForm2.h"
 
 int main(int argc, char* argv[]) {
-    // Answered before QApplication exists, so that --help works without a display.
-    const ui::Invocation invocation = ui::parseCommandLine(ui::argumentList(argc, argv));
+    // Answered before QApplication exists, so that --help and the commands need no display.
+    const std::vector<ui::Subcommand> commands = cli::subcommands();
+    const ui::Invocation invocation = ui::parseCommandLine(ui::argumentList(argc, argv), commands);
     if (invocation.kind == ui::Invocation::Kind::Answered) {
         std::fputs(invocation.message.toLocal8Bit().constData(),
                    invocation.toStandardError ? stderr : stdout);
         return invocation.exitCode;
+    }
+    if (invocation.kind == ui::Invocation::Kind::Subcommand) {
+        QCoreApplication app(argc, argv);
+        const auto command = std::find_if(
+            commands.begin(), commands.end(),
+            [&](const ui::Subcommand& known) { return known.name == invocation.subcommand; });
+        return command->run(invocation.arguments.mid(1));
     }
 
     QApplication app(argc, argv);
@@ -23,8 +34,10 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(ui::programIcon());
 
     audio::PulseOutput sound;
+    // The process's one eSpeak: spoken aloud by the playback, into a buffer by "Save as audio".
     audio::EspeakSpeech speech;
     ui::TForm1 Form1(sound, speech);
+    Form1.setSpeechSamples(&speech);
 
     // Created once, hidden, before the event loop: Form1's practice-text handler reads its
     // options. Declared after Form1 so that it goes first at exit, releasing any receiver

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace ui {
@@ -10,6 +11,9 @@ namespace ui {
 struct Subcommand {
     QString name;     ///< first argument that selects it, e.g. "render"
     QString summary;  ///< one line for --help
+    /// Runs it with the arguments after its name and returns the exit status; needs a
+    /// QCoreApplication, no display. Main thread only.
+    std::function<int(const QStringList& arguments)> run;
 };
 
 /// What the command line asks the program to do.

@@ -33,6 +33,7 @@
 #include "PracticeTextMirror.h"
 #include "PracticeTextTarget.h"
 #include "PrintText.h"
+#include "SaveAsAudio.h"
 #include "TextArea.h"
 #include "Timer.h"
 #include "TrackBar.h"
@@ -277,6 +278,7 @@ void TForm1::createControls() {
     setMenuBar(MainMenu1);
     help1 = named(MainMenu1->addMenu(QStringLiteral("&File")), "help1");
     Print1 = named(help1->addAction(QStringLiteral("Print")), "Print1");
+    SaveAsAudio1 = named(help1->addAction(QStringLiteral("Save as audio...")), "SaveAsAudio1");
     R1 = named(MainMenu1->addMenu(QStringLiteral("&Random")), "R1");
     azwith1 = named(R1->addAction(QStringLiteral("a-z with aoa")), "azwith1");
     Mixofall1 = named(R1->addAction(QStringLiteral("Mix of all + aoa")), "Mixofall1");
@@ -345,6 +347,7 @@ void TForm1::wireHandlers() {
     connectHandler(Print1, &QAction::triggered, this, [this] { Print1Click(); });
     connectHandler(Copycheck1, &QAction::triggered, this, [this] { Copycheck1Click(); });
     connectHandler(Kochcourse1, &QAction::triggered, this, [this] { Kochcourse1Click(); });
+    connectHandler(SaveAsAudio1, &QAction::triggered, this, [this] { SaveAsAudio1Click(); });
 
     connectHandler(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connectHandler(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
@@ -503,6 +506,10 @@ void TForm1::startPlayback() {
         Timer1->setEnabled(false);
         Button1Click();
     });
+}
+
+void TForm1::SaveAsAudio1Click() {
+    saveAsAudio(engine::toCp1252(Memo1->text()), *this, State.Amplitude, m_speechSamples, this);
 }
 
 // --- practice text generators

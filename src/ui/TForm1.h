@@ -12,6 +12,7 @@
 #include "LessonHost.h"
 #include "MainWindowLink.h"
 #include "SenderState.h"
+#include "SpeechSamples.h"
 
 class QAction;
 class QCheckBox;
@@ -59,6 +60,9 @@ public:
     /// The network window that "Network" shows, and the options its receiver sets for a
     /// changed practice text. Both are owned by the caller; nullptr detaches.
     void attachNetworkWindow(QWidget* window, const net::ReceivedTextOptions* options);
+
+    /// The speech that "Save as audio..." places in a file (owned by the caller; nullptr: none).
+    void setSpeechSamples(audio::SpeechSamples* speech) { m_speechSamples = speech; }
 
     /// Appends text (UTF-16, "\n" line breaks) to the practice text: one change notification.
     void appendPracticeText(const QString& text);
@@ -118,6 +122,7 @@ private:
     void Kochcourse1Click();
     /// The "Copy check" window, created on first use.
     CopyCheckWindow& copyCheckWindow();
+    void SaveAsAudio1Click();
 
     void Button2Click();
     void Button3Click();
@@ -156,6 +161,7 @@ private:
     CopyCheckWindow* m_copyCheck = nullptr;    ///< "Copy check", a window of its own
     KochCourseWindow* m_kochCourse = nullptr;  ///< "Koch course", a window of its own
     CopyCheckFeed m_copyCheckFeed;             ///< the keyed characters, to "Copy check"
+    audio::SpeechSamples* m_speechSamples = nullptr;
 
     toolkit::TextArea* Memo1;  ///< the practice text
 
@@ -211,6 +217,7 @@ private:
     QMenuBar* MainMenu1;
     QMenu* help1;               ///< "File"
     QAction* Print1;            ///< "Print"
+    QAction* SaveAsAudio1;      ///< "Save as audio...": keys the practice text into a file
     QMenu* R1;                  ///< "Random"
     QAction* azwith1;           ///< "a-z with aoa"
     QAction* Mixofall1;         ///< "Mix of all + aoa"

@@ -262,7 +262,9 @@ TEST(PlaceCheck, ReplacesTheStreamOnlyWhenTheOffsetPersists) {
                 openedBeforeJump = false;
                 continue;
             }
-            if (place.usable()) EXPECT_EQ(drift.reading(offset), 0) << "reading " << i;
+            if (place.usable()) {
+                EXPECT_EQ(drift.reading(offset), 0) << "reading " << i;
+            }
         }
         EXPECT_EQ(replacements, c.replacements);
     }

@@ -67,8 +67,8 @@ TEST(CommandLine, MistakesExitWithStatus2AndAMessageOnStandardError) {
 }
 
 TEST(CommandLine, ACommandGetsEverythingFromItsNameOn) {
-    const std::vector<ui::Subcommand> commands = {{"render", "Writes the text as sound."},
-                                                  {"count", "Counts."}};
+    const std::vector<ui::Subcommand> commands = {{"render", "Writes the text as sound.", {}},
+                                                  {"count", "Counts.", {}}};
     const ui::Invocation render = parse({"render", "-o", "out.wav", "--help", "in.txt"}, commands);
     EXPECT_EQ(render.kind, Kind::Subcommand);
     EXPECT_EQ(render.subcommand, "render");

@@ -27,10 +27,20 @@ expect() {
     fi
 }
 
-expect 0 '^Usage: dravelkine \[options\]$' '' --help
+expect 0 '^Usage: dravelkine \[options\] \[command\]$' '' --help
+expect 0 '^  render +Writes a text as Morse audio to a file\.$' '' --help
 expect 0 '^ *-v, --version +Show the version and exit\.$' '' -h
 expect 0 '^Dravelkine [0-9]+\.[0-9]+$' '' --version
 expect 2 '' "^dravelkine: Unknown option 'bogus'\.$" --bogus
 expect 2 '' "^Try 'dravelkine --help' for more information\.$" --bogus
 expect 2 '' "^dravelkine: Unknown command 'nonsense'\\.$" nonsense
+# The render command: its help, a mistake, and a file written with no display at all.
+expect 0 '^Usage: dravelkine render \[options\] INPUT\|- -o OUTPUT$' '' render --help
+expect 2 '' "^dravelkine render: --wpm must be 1 to 99, not 0$" render - -o x.wav --wpm 0
+wav=$(mktemp --suffix=.wav)
+echo "paris" | "$program" render - -o "$wav" > "$out" 2> "$err"
+if [ $? -ne 0 ] || [ ! -s "$wav" ]; then
+    echo "FAILED: dravelkine render - -o $wav"; cat "$err"; failed=1
+fi
+rm -f "$wav"
 exit $failed

@@ -1,0 +1,150 @@
+// Renders one generated text with "dravelkine render" and with Debian's ebook2cw, each format
+// in its own child process, and prints the minutes of audio made per CPU second (user +
+// system, from wait4, so other load on the machine does not count) and the peak resident
+// memory of each.
+//
+// usage: render_bench [--words N] [--wpm N] [--rate N] [--dir DIR] [--formats wav,ogg,...]
+#include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+    double cpuS = 0;
+    long peakKb = 0;
+    int status = -1;
+};
+
+Run runCommand(const std::vector<std::string>& argv, const fs::path& dir) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Run run;
+    run.cpuS = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+               usage.ru_stime.tv_usec / 1e6;
+    run.peakKb = usage.ru_maxrss;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+double audioMinutes(const fs::path& file) {
+    SF_INFO info{};
+    SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+    if (sound == nullptr) return 0;
+    sf_close(sound);
+    return double(info.frames) / info.samplerate / 60.0;
+}
+
+// Words of 1 to 8 letters and now and then a digit group or a sign, seeded: the same text for
+// every run and every tool.
+std::string generateText(int words) {
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<int> length(1, 8), letter(0, 25), kind(0, 19), digit(0, 9);
+    std::string text;
+    for (int w = 0; w < words; ++w) {
+        const int k = kind(random);
+        const int n = length(random);
+        for (int i = 0; i < n; ++i) {
+            text.push_back(k == 0 ? char('0' + digit(random)) : char('a' + letter(random)));
+        }
+        if (k == 1) text.push_back(k == 1 ? '.' : ',');
+        text.push_back((w + 1) % 12 == 0 ? '\n' : ' ');
+    }
+    return text;
+}
+
+fs::path onlyFileWithExtension(const fs::path& dir, const std::string& extension) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() == extension) return entry.path();
+    }
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int words = 100000, wpm = 20, rate = 8000;
+    fs::path dir = fs::temp_directory_path() / ("render_bench." + std::to_string(getpid()));
+    std::string formats = "wav,flac,ogg,mp3";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        if (key == "--words")
+            words = std::atoi(argv[i + 1]);
+        else if (key == "--wpm")
+            wpm = std::atoi(argv[i + 1]);
+        else if (key == "--rate")
+            rate = std::atoi(argv[i + 1]);
+        else if (key == "--dir")
+            dir = argv[i + 1];
+        else if (key == "--formats")
+            formats = argv[i + 1];
+    }
+    fs::create_directories(dir);
+    const fs::path input = dir / "book.txt";
+    std::ofstream(input) << generateText(words);
+
+    std::printf("%d words, %d wpm, %d samples/s, input %s\n", words, wpm, rate, input.c_str());
+    std::printf("%-10s %-6s %10s %9s %12s %9s\n", "tool", "format", "audio min", "CPU s",
+                "min/CPU s", "peak MB");
+    auto report = [](const char* tool, const std::string& format, const Run& run,
+                     const fs::path& output) {
+        const double minutes = output.empty() ? 0 : audioMinutes(output);
+        if (run.status != 0 || minutes <= 0) {
+            std::printf("%-10s %-6s failed (status %d)\n", tool, format.c_str(), run.status);
+            return;
+        }
+        std::printf("%-10s %-6s %10.1f %9.2f %12.1f %9.1f\n", tool, format.c_str(), minutes,
+                    run.cpuS, minutes / run.cpuS, run.peakKb / 1024.0);
+        std::fflush(stdout);
+        fs::remove(output);
+    };
+    std::string rest = formats + ",";
+    for (std::size_t comma; (comma = rest.find(',')) != std::string::npos;
+         rest.erase(0, comma + 1)) {
+        const std::string format = rest.substr(0, comma);
+        if (format.empty()) continue;
+        const fs::path ours = dir / ("dravelkine." + format);
+        report("dravelkine", format,
+               runCommand({DRAVELKINE_BINARY, "render", input.string(), "-o", ours.string(),
+                           "--wpm", std::to_string(wpm), "--rate", std::to_string(rate)},
+                          dir),
+               ours);
+        if (format != "ogg" && format != "mp3") continue;
+        // ebook2cw writes MP3, or Ogg with -O; "-c -" keeps it to one file.
+        const fs::path theirs = dir / "ebook2cw";
+        fs::create_directories(theirs);
+        std::vector<std::string> command{
+            "ebook2cw", "-w",  std::to_string(wpm), "-s", std::to_string(rate), "-c", "-",
+            "-o",       "book"};
+        if (format == "ogg") command.push_back("-O");
+        command.push_back(input.string());
+        const Run run = runCommand(command, theirs);
+        report("ebook2cw", format, run, onlyFileWithExtension(theirs, "." + format));
+    }
+    fs::remove(input);
+    return 0;
+}

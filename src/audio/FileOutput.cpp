@@ -1,0 +1,115 @@
+#include "FileOutput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "PcmImage.h"
+#include "SquareWave.h"
+
+namespace audio {
+
+namespace {
+constexpr std::size_t kBlockSamples = 1 << 14;
+constexpr std::int64_t kTicksPerSample = 1000;
+
+std::int16_t fromU8(std::uint8_t sample) {
+    return static_cast<std::int16_t>((int(sample) - 127) * 256);
+}
+}  // namespace
+
+FileOutput::FileOutput(SampleSink& sink, std::int32_t sampleRate, std::int32_t softEdgesMs)
+    : m_sink(sink),
+      m_sampleRate(sampleRate),
+      m_edgeSamples(
+          std::max<std::int32_t>(0, std::int32_t(std::int64_t(softEdgesMs) * sampleRate / 1000))) {
+    m_edge.resize(std::size_t(m_edgeSamples));
+    for (std::int32_t i = 0; i < m_edgeSamples; ++i) {
+        m_edge[std::size_t(i)] =
+            0.5 * (1.0 - std::cos(std::numbers::pi * (i + 0.5) / m_edgeSamples));
+    }
+    m_block.reserve(kBlockSamples);
+}
+
+void FileOutput::playImage(std::span<const std::uint8_t> image) {
+    const auto pcm = parsePcmImage(image);
+    if (!pcm) return;
+    if (pcm->sampleRate == m_sampleRate) {
+        tone(pcm->samples, std::int64_t(pcm->samples.size()) * kTicksPerSample);
+        return;
+    }
+    // Another rate than the output's: nearest sample, same length in time.
+    const auto count = std::int64_t(pcm->samples.size()) * m_sampleRate / pcm->sampleRate;
+    std::vector<std::uint8_t> resampled(std::size_t(std::max<std::int64_t>(count, 0)));
+    for (std::size_t i = 0; i < resampled.size(); ++i) {
+        resampled[i] = pcm->samples[std::size_t(std::int64_t(i) * pcm->sampleRate / m_sampleRate)];
+    }
+    tone(resampled, std::int64_t(resampled.size()) * kTicksPerSample);
+}
+
+void FileOutput::beep(std::int32_t frequencyHz, std::int32_t durationMs) {
+    if (durationMs <= 0) return;
+    tone(squareWave(frequencyHz, durationMs, m_sampleRate),
+         std::int64_t(durationMs) * m_sampleRate);
+}
+
+void FileOutput::wait(std::int32_t durationMs) {
+    if (durationMs > 0) m_clockTicks += std::int64_t(durationMs) * m_sampleRate;
+}
+
+void FileOutput::stepTimerStarted(std::int32_t intervalMs) {
+    m_dueTicks = m_clockTicks + std::int64_t(std::max(intervalMs, 0)) * m_sampleRate;
+}
+
+void FileOutput::stepTimerFired() {
+    if (m_dueTicks >= 0) m_clockTicks = std::max(m_clockTicks, m_dueTicks);
+    m_dueTicks = -1;
+}
+
+void FileOutput::playSamples(std::span<const std::int16_t> samples) {
+    silenceTo(positionSamples());
+    for (const std::int16_t sample : samples) put(sample);
+    m_clockTicks += std::int64_t(samples.size()) * kTicksPerSample;
+}
+
+void FileOutput::tone(std::span<const std::uint8_t> samples, std::int64_t lengthTicks) {
+    silenceTo(positionSamples());
+    const std::size_t n = samples.size();
+    const std::size_t edge = std::min<std::size_t>(std::size_t(m_edgeSamples), n / 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int16_t value = fromU8(samples[i]);
+        if (i >= edge && i + edge < n) {
+            put(value);
+            continue;
+        }
+        const double gain = i < edge ? m_edge[i] : m_edge[n - 1 - i];
+        put(static_cast<std::int16_t>(std::lround(value * gain)));
+    }
+    m_clockTicks += lengthTicks;
+}
+
+std::int64_t FileOutput::positionSamples() const {
+    // A segment starts at the sample nearest its moment.
+    return (m_clockTicks + kTicksPerSample / 2) / kTicksPerSample;
+}
+
+void FileOutput::silenceTo(std::int64_t sample) {
+    while (m_written < sample) put(0);
+}
+
+void FileOutput::put(std::int16_t sample) {
+    m_block.push_back(sample);
+    ++m_written;
+    if (m_block.size() == kBlockSamples) {
+        m_sink.write(m_block);
+        m_block.clear();
+    }
+}
+
+void FileOutput::flush() {
+    silenceTo(positionSamples());
+    if (!m_block.empty()) m_sink.write(m_block);
+    m_block.clear();
+}
+
+}  // namespace audio

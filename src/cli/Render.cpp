@@ -1,0 +1,333 @@
+#include "Render.h"
+
+#include <unistd.h>
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTextStream>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+#include "EspeakSpeech.h"
+#include "IntegerValue.h"
+#include "PracticeText.h"
+#include "Renderer.h"
+#include "SoundFileWriter.h"
+#include "UserError.h"
+#include "WaveImage.h"
+
+namespace cli {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void onInterrupt(int) {
+    interrupted = true;
+}
+
+// A bad argument: the message, then exit status 2.
+struct UsageError {
+    QString message;
+};
+
+void printError(const QString& text) {
+    std::fprintf(stderr, "dravelkine render: %s\n", text.toLocal8Bit().constData());
+}
+
+std::int32_t integerOption(const QCommandLineParser& parser, const QString& name,
+                           std::int32_t fallback, std::int32_t low, std::int32_t high) {
+    if (!parser.isSet(name)) return fallback;
+    const QString text = parser.value(name);
+    std::int32_t value = 0;
+    try {
+        value = engine::integerValue(text.toStdString());
+    } catch (const engine::UserError& error) {
+        throw UsageError{"--" + name + ": " + QString::fromStdString(error.what())};
+    }
+    if (value < low || value > high) {
+        throw UsageError{QStringLiteral("--%1 must be %2 to %3, not %4")
+                             .arg(name)
+                             .arg(low)
+                             .arg(high)
+                             .arg(value)};
+    }
+    return value;
+}
+
+QString choiceOption(const QCommandLineParser& parser, const QString& name,
+                     const QStringList& choices, const QString& fallback) {
+    if (!parser.isSet(name)) return fallback;
+    const QString value = parser.value(name).toLower();
+    if (!choices.contains(value)) {
+        throw UsageError{QStringLiteral("--%1 must be %2, not '%3'")
+                             .arg(name, choices.join(QStringLiteral(" or ")), parser.value(name))};
+    }
+    return value;
+}
+
+// The input as Windows-1252: characters that code page cannot hold are left out and counted.
+std::string toPracticeText(const QByteArray& bytes, bool utf8, const QString& inputName,
+                           std::int32_t& unrepresentable) {
+    if (!utf8) return bytes.toStdString();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError()) {
+        throw engine::UserError(
+            (inputName + " is not valid UTF-8; for a Windows-1252 text give --encoding cp1252")
+                .toStdString());
+    }
+    std::string out;
+    out.reserve(std::size_t(bytes.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() < 0x80) {
+            out.push_back(char(c.unicode()));
+            continue;
+        }
+        const qsizetype width = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString one = text.mid(i, width);
+        i += width - 1;
+        const std::string encoded = engine::toCp1252(one);
+        if (encoded.find('?') != std::string::npos) {
+            ++unrepresentable;
+        } else {
+            out += encoded;
+        }
+    }
+    return out;
+}
+
+QByteArray readInput(const QString& name) {
+    QFile file;
+    const bool opened = name == QStringLiteral("-")
+                            ? file.open(stdin, QIODevice::ReadOnly)
+                            : (file.setFileName(name), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        throw engine::UserError(("Cannot read " + name + ": " + file.errorString()).toStdString());
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw engine::UserError(("Cannot read " + name + ": " + file.errorString()).toStdString());
+    }
+    return bytes;
+}
+
+QString clock(double seconds) {
+    const auto total = qint64(seconds + 0.5);
+    const qint64 h = total / 3600, m = total / 60 % 60, s = total % 60;
+    return h > 0 ? QStringLiteral("%1:%2:%3")
+                       .arg(h)
+                       .arg(m, 2, 10, QChar('0'))
+                       .arg(s, 2, 10, QChar('0'))
+                 : QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QChar('0'));
+}
+
+// A one-line bar on a terminal, redrawn at most five times a second.
+class ProgressBar {
+public:
+    ProgressBar(bool shown, std::int32_t sampleRate) : m_shown(shown), m_rate(sampleRate) {
+        m_timer.start();
+    }
+    bool update(const audio::RenderProgress& progress) {
+        if (interrupted) return false;
+        if (!m_shown || progress.total <= 0) return true;
+        const bool last = progress.sent >= progress.total;
+        if (!last && m_timer.elapsed() - m_drawnMs < 200) return true;
+        m_drawnMs = m_timer.elapsed();
+        const double share = double(progress.sent) / progress.total;
+        constexpr int kWidth = 30;
+        const int filled = int(share * kWidth);
+        const double elapsedS = m_timer.elapsed() / 1000.0;
+        const QString left =
+            progress.sent > 0 && !last
+                ? clock(elapsedS * (progress.total - progress.sent) / progress.sent)
+                : clock(0);
+        const QString line =
+            QStringLiteral("\r%1% [%2%3] %4 of audio, %5 left ")
+                .arg(int(share * 100), 3)
+                .arg(QString(filled, QChar('#')), QString(kWidth - filled, QChar(' ')),
+                     clock(double(progress.samples) / m_rate), left);
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+        if (last) std::fputs("\n", stderr);
+        return true;
+    }
+
+private:
+    bool m_shown;
+    std::int32_t m_rate;
+    QElapsedTimer m_timer;
+    qint64 m_drawnMs = -1000;
+};
+
+int render(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const auto valued = [](const QString& name, const QString& value) {
+        return QCommandLineOption(name, QString(), value);
+    };
+    parser.addOptions({
+        QCommandLineOption(QStringList{"o", "output"}, QString(), "OUTPUT"),
+        valued("wpm", "N"),
+        valued("spacing", "N"),
+        valued("tone", "HZ"),
+        valued("rate", "N"),
+        valued("volume", "N"),
+        valued("device", "D"),
+        valued("voice", "V"),
+        valued("soft-edges", "MS"),
+        valued("format", "F"),
+        valued("encoding", "E"),
+        QCommandLineOption(QStringList{"h", "help"}),
+    });
+    if (!parser.parse(QStringList{QStringLiteral("dravelkine render")} + args)) {
+        throw UsageError{parser.errorText()};
+    }
+    if (parser.isSet("help")) {
+        std::fputs(renderHelp().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    const QStringList inputs = parser.positionalArguments();
+    if (inputs.size() != 1) {
+        throw UsageError{inputs.isEmpty()
+                             ? QStringLiteral("no input given (a file, or - for standard input)")
+                             : "one input only, not " + inputs.join(' ')};
+    }
+    if (!parser.isSet("output") || parser.value("output").isEmpty()) {
+        throw UsageError{QStringLiteral("no output given (-o FILE)")};
+    }
+    const QString output = parser.value("output");
+
+    audio::RenderSettings settings;
+    settings.wpm = integerOption(parser, "wpm", 12, 1, 99);
+    settings.spacingWpm = integerOption(parser, "spacing", settings.wpm, 1, 999);
+    settings.toneHz = integerOption(parser, "tone", 750, 1, 59999);
+    settings.sampleRate = integerOption(parser, "rate", 8000, 3000, 99999);
+    settings.amplitude = audio::amplitudeForVolume(integerOption(parser, "volume", 80, 0, 100));
+    settings.softEdgesMs = integerOption(parser, "soft-edges", 0, 0, 1000);
+    settings.device = choiceOption(parser, "device", {"card", "speaker"}, "card") == "speaker"
+                          ? engine::OutputDevice::PcSpeaker
+                          : engine::OutputDevice::SoundCard;
+    const QString voice = choiceOption(parser, "voice", {"before", "after", "both"}, "none");
+    settings.voice = voice == "before"  ? audio::VoicePlacement::Before
+                     : voice == "after" ? audio::VoicePlacement::After
+                     : voice == "both"  ? audio::VoicePlacement::Both
+                                        : audio::VoicePlacement::None;
+    const bool utf8 = choiceOption(parser, "encoding", {"utf-8", "cp1252"}, "utf-8") == "utf-8";
+    std::optional<audio::AudioFormat> format;
+    if (parser.isSet("format")) {
+        format = audio::formatNamed(parser.value("format").toStdString());
+        if (!format) {
+            throw UsageError{"--format must be wav, flac, ogg or mp3, not '" +
+                             parser.value("format") + "'"};
+        }
+    } else {
+        format = audio::formatOfPath(output.toStdString());
+        if (!format) {
+            throw UsageError{"cannot tell the format of " + output +
+                             " from its extension (.wav .flac .ogg .mp3); give --format"};
+        }
+    }
+    if (settings.device == engine::OutputDevice::SoundCard &&
+        audio::frequencyTooHigh(settings.toneHz, settings.sampleRate)) {
+        throw UsageError{QStringLiteral("--tone %1 is too high for --rate %2 (at most %3 Hz)")
+                             .arg(settings.toneHz)
+                             .arg(settings.sampleRate)
+                             .arg(3 * settings.sampleRate / 5)};
+    }
+    if (!audio::formatSupported(*format, settings.sampleRate)) {
+        throw engine::UserError("this system's libsndfile cannot write " +
+                                audio::formatTitle(*format) + " at " +
+                                std::to_string(settings.sampleRate) + " samples/s");
+    }
+
+    std::int32_t unrepresentable = 0;
+    const QString inputName =
+        inputs.first() == "-" ? QStringLiteral("standard input") : inputs.first();
+    const audio::SendableText text = audio::sendableText(
+        toPracticeText(readInput(inputs.first()), utf8, inputName, unrepresentable));
+    if (!text.hasPattern()) {
+        throw engine::UserError(
+            (inputName + " has no character that has a Morse code").toStdString());
+    }
+    const std::int32_t skipped = text.skipped + unrepresentable;
+    if (skipped > 0) {
+        printError(QStringLiteral("warning: %1 character%2 without a Morse code left out")
+                       .arg(skipped)
+                       .arg(skipped == 1 ? "" : "s"));
+    }
+
+    std::optional<audio::EspeakSpeech> speech;
+    if (settings.voice != audio::VoicePlacement::None) speech.emplace();
+    audio::SoundFileWriter writer(output.toStdString(), *format, settings.sampleRate);
+    audio::FileOutput sound(writer, settings.sampleRate, settings.softEdgesMs);
+    ProgressBar bar(isatty(STDERR_FILENO) != 0, settings.sampleRate);
+    const auto result =
+        audio::renderText(text.text, settings, sound, speech ? &*speech : nullptr,
+                          [&](const audio::RenderProgress& p) { return bar.update(p); });
+    if (result.cancelled) {
+        std::fputs("\n", stderr);
+        printError(QStringLiteral("interrupted; nothing written"));
+        return 130;
+    }
+    writer.commit();
+    return 0;
+}
+
+}  // namespace
+
+QString renderHelp() {
+    return QStringLiteral(
+        "Usage: dravelkine render [options] INPUT|- -o OUTPUT\n"
+        "Keys a text into an audio file exactly as the window's playback would sound it:\n"
+        "the same gaps and tones, lowercased. Characters without a Morse code are left out,\n"
+        "line breaks and tabs are keyed as spaces. INPUT - reads standard input.\n"
+        "\n"
+        "Options:\n"
+        "  -o, --output FILE     the audio file to write (replaced only when complete)\n"
+        "  --format F            wav, flac, ogg or mp3 (default: from OUTPUT's extension)\n"
+        "  --wpm N               speed, 1 to 99 words per minute (default 12)\n"
+        "  --spacing N           spacing, 1 to 999 words per minute (default: the speed)\n"
+        "  --tone HZ             tone frequency (default 750; at most 0.6 x the rate)\n"
+        "  --rate N              sampling frequency, 3000 to 99999 samples/s (default 8000)\n"
+        "  --volume N            0 to 100, the volume slider's scale (default 80)\n"
+        "  --device D            card (sine tones) or speaker (the PC speaker's square\n"
+        "                        wave and timing) (default card)\n"
+        "  --voice V             speak each character: before, after or both\n"
+        "  --soft-edges MS       rise and fall of every tone in ms, against key clicks\n"
+        "                        (default 0: the tones exactly as the program plays them)\n"
+        "  --encoding E          utf-8 or cp1252 (Windows-1252) (default utf-8)\n"
+        "  -h, --help            this text\n"
+        "\n"
+        "Exit status: 0 written, 1 failed, 2 bad arguments, 130 interrupted.\n");
+}
+
+int runRender(const QStringList& args) {
+    interrupted = false;
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    struct sigaction oldInt {
+    }, oldTerm{};
+    sigaction(SIGINT, &action, &oldInt);
+    sigaction(SIGTERM, &action, &oldTerm);
+    int status = 1;
+    try {
+        status = render(args);
+    } catch (const UsageError& error) {
+        printError(error.message);
+        printError(QStringLiteral("try 'dravelkine render --help'"));
+        status = 2;
+    } catch (const engine::UserError& error) {
+        printError(QString::fromStdString(error.what()));
+        status = 1;
+    }
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    return status;
+}
+
+}  // namespace cli

@@ -1,0 +1,108 @@
+#include "SaveAsAudio.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "IntegerValue.h"
+#include "Renderer.h"
+#include "SoundFileWriter.h"
+#include "UserError.h"
+
+namespace ui {
+namespace {
+
+AudioFileChooser& chooserSlot() {
+    static AudioFileChooser chooser;
+    return chooser;
+}
+
+struct FormatFilter {
+    audio::AudioFormat format;
+    const char* filter;
+};
+constexpr FormatFilter kFilters[] = {
+    {audio::AudioFormat::Wav, "WAV (*.wav)"},
+    {audio::AudioFormat::Flac, "FLAC (*.flac)"},
+    {audio::AudioFormat::Ogg, "Ogg Vorbis (*.ogg *.oga)"},
+    {audio::AudioFormat::Mp3, "MP3 (*.mp3)"},
+};
+
+QString chooseWithDialog(QWidget* parent, const QStringList& filters) {
+    QString selected = filters.value(2);
+    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save as audio"), QString(),
+                                                filters.join(QStringLiteral(";;")), &selected);
+    // A name typed without a known extension takes the chosen filter's.
+    if (!path.isEmpty() && !audio::formatOfPath(path.toStdString())) {
+        const QRegularExpressionMatch first =
+            QRegularExpression(QStringLiteral("\\*(\\.\\w+)")).match(selected);
+        path += first.captured(1);
+    }
+    return path;
+}
+
+audio::VoicePlacement voiceOf(const engine::SendSettings& settings) {
+    const bool first = settings.isTicked(engine::SendOption::VoiceFirst);
+    const bool after = settings.isTicked(engine::SendOption::VoiceAfter);
+    if (first && after) return audio::VoicePlacement::Both;
+    if (first) return audio::VoicePlacement::Before;
+    return after ? audio::VoicePlacement::After : audio::VoicePlacement::None;
+}
+
+}  // namespace
+
+void setAudioFileChooser(AudioFileChooser chooser) {
+    chooserSlot() = std::move(chooser);
+}
+
+void saveAsAudio(const std::string& practice, const engine::SendSettings& settings,
+                 std::int32_t amplitude, audio::SpeechSamples* speech, QWidget* parent) {
+    // The fields first, as a playback reads them, so a bad one costs no dialog.
+    audio::RenderSettings render;
+    const auto field = [&](engine::SettingsField which) {
+        return engine::integerValue(settings.fieldText(which));
+    };
+    render.toneHz = field(engine::SettingsField::Tone);
+    render.wpm = field(engine::SettingsField::Speed);
+    render.spacingWpm = field(engine::SettingsField::Spacing);
+    render.sampleRate = field(engine::SettingsField::SampleRate);
+    render.device = settings.outputDevice();
+    render.voice = voiceOf(settings);
+    render.amplitude = static_cast<std::uint8_t>(std::clamp(amplitude, 0, 127));
+    const audio::SendableText text = audio::sendableText(practice);
+    if (!text.hasPattern()) throw engine::UserError("The practice text has nothing to key");
+
+    QStringList filters;
+    for (const FormatFilter& f : kFilters) {
+        if (audio::formatSupported(f.format, render.sampleRate)) {
+            filters << QString::fromLatin1(f.filter);
+        }
+    }
+    const AudioFileChooser& chooser = chooserSlot();
+    const QString path = chooser ? chooser(parent, filters) : chooseWithDialog(parent, filters);
+    if (path.isEmpty()) return;
+    const auto format = audio::formatOfPath(path.toStdString());
+    if (!format) {
+        throw engine::UserError(("Cannot tell the audio format of " + path).toStdString());
+    }
+
+    audio::SoundFileWriter writer(path.toStdString(), *format, render.sampleRate);
+    audio::FileOutput output(writer, render.sampleRate, render.softEdgesMs);
+    QProgressDialog progress(QStringLiteral("Saving %1").arg(QFileInfo(path).fileName()),
+                             QStringLiteral("Cancel"), 0, std::max<int>(1, text.text.size()),
+                             parent);
+    progress.setObjectName(QStringLiteral("SaveAsAudioProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const auto result =
+        audio::renderText(text.text, render, output, speech, [&](const audio::RenderProgress& p) {
+            progress.setValue(p.sent);
+            return !progress.wasCanceled();
+        });
+    // Cancelled: the writer removes its temporary file and the target stays as it was.
+    if (!result.cancelled) writer.commit();
+}
+
+}  // namespace ui

@@ -1,0 +1,184 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QStringList>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Render.h"
+#include "Subcommands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RenderCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/render_command_test.XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+        write("in.txt", "Paris 73");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Runs the subcommand; its standard error lands in err.
+    int run(const std::vector<std::string>& args) {
+        QStringList list;
+        for (const auto& a : args) list << QString::fromStdString(a);
+        testing::internal::CaptureStderr();
+        const int status = cli::runRender(list);
+        err = testing::internal::GetCapturedStderr();
+        return status;
+    }
+
+    fs::path dir;
+    std::string err;
+};
+
+TEST_F(RenderCommand, BadArguments_ExitTwoWithAMessageAndWriteNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string in = path("in.txt"), out = path("out.wav");
+    const Case cases[] = {
+        {{}, "no input"},
+        {{in}, "no output"},
+        {{in, path("other.txt"), "-o", out}, "one input only"},
+        {{in, "-o", path("out.aiff")}, "cannot tell the format"},
+        {{in, "-o", out, "--format", "aiff"}, "--format must be"},
+        {{in, "-o", out, "--wpm", "abc"}, "--wpm: 'abc' is not a valid integer value"},
+        {{in, "-o", out, "--wpm", "0"}, "--wpm must be 1 to 99, not 0"},
+        {{in, "-o", out, "--spacing", "1000"}, "--spacing must be 1 to 999"},
+        {{in, "-o", out, "--volume", "101"}, "--volume must be 0 to 100"},
+        {{in, "-o", out, "--rate", "2999"}, "--rate must be 3000 to 99999"},
+        {{in, "-o", out, "--soft-edges", "-1"}, "--soft-edges must be"},
+        {{in, "-o", out, "--device", "radio"}, "--device must be card or speaker"},
+        {{in, "-o", out, "--voice", "never"}, "--voice must be before or after or both"},
+        {{in, "-o", out, "--encoding", "latin9"}, "--encoding must be"},
+        {{in, "-o", out, "--tone", "5000"},
+         "--tone 5000 is too high for --rate 8000 (at most 4800 Hz)"},
+        {{in, "-o", out, "--bogus"}, "Unknown option 'bogus'"},
+        {{in, "-o"}, "Missing value after '-o'"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        EXPECT_EQ(run(c.args), 2);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_NE(err.find("dravelkine render --help"), std::string::npos) << err;
+        EXPECT_EQ(entries(), std::vector<std::string>{"in.txt"});
+    }
+}
+
+TEST_F(RenderCommand, Help_PrintsUsageAndSucceeds) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"--help"}), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Usage: dravelkine render [options] INPUT|- -o OUTPUT", 0), 0u) << out;
+    for (const char* option : {"--wpm", "--spacing", "--tone", "--rate", "--volume", "--device",
+                               "--voice", "--soft-edges", "--format", "--encoding"}) {
+        EXPECT_NE(out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST_F(RenderCommand, FailuresOfInputAndOutput_ExitOneAndLeaveNoFile) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    fs::create_directory(dir / "taken.wav");
+    write("nothing.txt", "<&>\r\n  \t");
+    const Case cases[] = {
+        {{path("missing.txt"), "-o", path("out.wav")}, "Cannot read " + path("missing.txt")},
+        {{path("nothing.txt"), "-o", path("out.wav")}, "has no character that has a Morse code"},
+        {{path("in.txt"), "-o", path("no/such/dir/out.wav")},
+         "Cannot write " + path("no/such/dir/out.wav") + ": No such file or directory"},
+        {{path("in.txt"), "-o", path("taken.wav")}, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(run(c.args), 1);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(entries(), (std::vector<std::string>{"in.txt", "nothing.txt", "taken.wav"}));
+    }
+}
+
+TEST_F(RenderCommand, Utf8AndWindows1252_GiveTheSameRendering) {
+    write("utf8.txt",
+          "\xC3\x9C"
+          "ber Stra\xC3\x9F"
+          "e \xE2\x82\xAC\xF0\x9F\x98\x80");
+    write("cp1252.txt",
+          "\xDC"
+          "ber Stra\xDF"
+          "e \x80");
+    EXPECT_EQ(run({path("utf8.txt"), "-o", path("a.wav")}), 0);
+    // ß and € have no code; the emoji has no Windows-1252 form at all.
+    EXPECT_NE(err.find("warning: 3 characters without a Morse code left out"), std::string::npos)
+        << err;
+    EXPECT_EQ(run({path("cp1252.txt"), "--encoding", "cp1252", "-o", path("b.wav")}), 0);
+    EXPECT_NE(err.find("warning: 2 characters"), std::string::npos) << err;
+    EXPECT_FALSE(read("a.wav").empty());
+    EXPECT_EQ(read("a.wav"), read("b.wav"));
+
+    // Windows-1252 bytes read as UTF-8 are refused, with the way out.
+    EXPECT_EQ(run({path("cp1252.txt"), "-o", path("c.wav")}), 1);
+    EXPECT_NE(err.find("is not valid UTF-8; for a Windows-1252 text give --encoding cp1252"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(fs::exists(path("c.wav")));
+}
+
+TEST_F(RenderCommand, StandardInput_AndFormatFromTheOption) {
+    const int saved = dup(STDIN_FILENO);
+    const int input = open(path("in.txt").c_str(), O_RDONLY);
+    ASSERT_GE(input, 0);
+    dup2(input, STDIN_FILENO);
+    close(input);
+    const int status = run({"-", "-o", path("stdin.audio"), "--format", "flac", "--wpm", "30"});
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(read("stdin.audio").substr(0, 4), "fLaC");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Subcommands, RenderIsInTheTableAndRunsFromTheCommandLine) {
+    const auto commands = cli::subcommands();
+    const ui::Invocation help = ui::parseCommandLine({"dravelkine", "--help"}, commands);
+    EXPECT_TRUE(help.message.contains("render")) << help.message.toStdString();
+    const ui::Invocation render =
+        ui::parseCommandLine({"dravelkine", "render", "--help"}, commands);
+    ASSERT_EQ(render.kind, ui::Invocation::Kind::Subcommand);
+    ASSERT_EQ(commands.size(), 1u);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(commands[0].run(render.arguments.mid(1)), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Usage: dravelkine render"),
+              std::string::npos);
+}
+
+}  // namespace
