@@ -17,6 +17,8 @@ packages=(
     fonts-freefont-ttf fonts-liberation
     # pdftotext, for the printing tests.
     poppler-utils
+    # test.sh checks the layout of the sources.
+    clang-format
 )
 # Installing and packaging: gzip'd manual page, Debian package (cpack, dpkg-shlibdeps needs
 # dpkg-dev and file), and the checkers test.sh runs on what is installed.
