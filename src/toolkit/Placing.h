@@ -3,7 +3,6 @@
 #include <QLatin1String>
 #include <QString>
 #include <QWidget>
-#include <cstddef>
 #include <initializer_list>
 
 namespace toolkit {
@@ -41,9 +40,9 @@ Widget* place(Widget* widget, const char* name, const QString& accessibleName, i
 
 /// Sets the tab order to follow chain.
 inline void chainTabs(std::initializer_list<QWidget*> chain) {
-    const QWidget* previous = nullptr;
+    QWidget* previous = nullptr;
     for (QWidget* widget : chain) {
-        if (previous) QWidget::setTabOrder(const_cast<QWidget*>(previous), widget);
+        if (previous) QWidget::setTabOrder(previous, widget);
         previous = widget;
     }
 }
