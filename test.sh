@@ -130,7 +130,8 @@ if [ "${DRAVELKINE_SKIP_SANITIZERS:-0}" != 1 ]; then
         audio_integration_test
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
     ctest --test-dir build-tsan -L network --output-on-failure || status=1
-    # PulseOutput's worker against the private daemon (and without a server).
-    ctest --test-dir build-tsan -R '^(PulseOutput|SoundServer)\.' --output-on-failure || status=1
+    # PulseOutput's worker without a server and against the private daemon (about 25 s).
+    timeout 300 build-tsan/tests/audio/audio_test --gtest_filter='PulseOutput.*' || status=1
+    timeout 300 build-tsan/tests/audio/audio_integration_test || status=1
 fi
 exit $status
