@@ -2,13 +2,16 @@
 # Installs what is missing, builds, starts what the tests need (Qt's offscreen platform and a
 # private PulseAudio daemon with a null sink), runs every test through ctest, then the sound
 # integration tests and a short rhythm probe on that daemon and on a private PipeWire session
-# (pipewire-pulse), then the tests again under AddressSanitizer/UBSan and the network tests
-# under ThreadSanitizer.
+# (pipewire-pulse), then the tests again under AddressSanitizer/UBSan/LeakSanitizer and the
+# network tests and the sound output's thread under ThreadSanitizer.
 # DRAVELKINE_SKIP_SANITIZERS=1 skips the two sanitizer builds (for a quick local run).
 # With clang++ present it also builds the fuzzers of fuzz/ and gives each a short run.
+# CI=true turns warnings into errors in every build.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
+strict=()
+if [ "${CI:-}" = true ]; then strict=(-DDRAVELKINE_WERROR=ON); fi
+scripts/setup.sh "${strict[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 export QT_QPA_PLATFORM=offscreen
@@ -60,6 +63,11 @@ PA
 start_pulse
 
 status=0
+
+# Every tracked C++ source as clang-format (.clang-format) lays it out.
+echo "== clang-format"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || status=1
+
 ctest --test-dir build --output-on-failure -j"$jobs" || status=1
 
 # The sound integration tests ran above on PulseAudio; the rhythm probe (a short text, the
@@ -120,18 +128,20 @@ fi
 if [ "${DRAVELKINE_SKIP_SANITIZERS:-0}" != 1 ]; then
     echo "== AddressSanitizer + UBSan"
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAVELKINE_SANITIZE=address,undefined \
-        -DDRAVELKINE_BUILD_BENCH=OFF > /dev/null
+        -DDRAVELKINE_BUILD_BENCH=OFF "${strict[@]}" > /dev/null
     cmake --build build-asan -j"$jobs"
-    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir build-asan --output-on-failure -j"$jobs" || status=1
 
-    if [ -f tests/net/CMakeLists.txt ] && grep -q network tests/net/CMakeLists.txt; then
-        echo "== ThreadSanitizer (network tests)"
-        cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DDRAVELKINE_SANITIZE=thread \
-            -DDRAVELKINE_BUILD_BENCH=OFF > /dev/null
-        cmake --build build-tsan -j"$jobs" --target net_test
-        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/net/tsan.supp" \
-            ctest --test-dir build-tsan -L network --output-on-failure || status=1
-    fi
+    echo "== ThreadSanitizer (network tests, the sound output's thread)"
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DDRAVELKINE_SANITIZE=thread \
+        -DDRAVELKINE_BUILD_BENCH=OFF "${strict[@]}" > /dev/null
+    cmake --build build-tsan -j"$jobs" --target net_test net_window_test audio_test
+    export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
+    ctest --test-dir build-tsan -L network --output-on-failure || status=1
+    # PulseOutput's worker without a server and against the private daemon. The recording
+    # tests stay out: under ThreadSanitizer's slowdown their timing says nothing.
+    timeout 300 build-tsan/tests/audio/audio_test --gtest_filter='PulseOutput.*' || status=1
 fi
 exit $status

@@ -7,8 +7,9 @@
 //
 // --driver window (the default) runs the program's main window on the offscreen platform: the
 // text goes into the practice text, the fields are set, Run is pressed, and the event loop runs
-// until the playback has ended, step timers and all. --driver harness keys the same calls
-// without the window. --no-timer-hint keeps the harness from announcing its step timer.
+// until the playback has ended, step timers and all. --driver harness runs the engine's
+// PlayNext and SendChar over ports of their own (PortsKeyer), without the window. --no-timer-hint
+// keeps them from announcing the step timer.
 // --save writes the recording as raw 32-bit float mono samples at 48000/s. The recording goes
 // on until the output has closed its stream after the text, so that what a server plays then
 // is heard too. --check exits with 1 when a target is missed: a tone lost or extra, a tone
@@ -39,9 +40,9 @@
 #include <thread>
 
 #include "EspeakSpeech.h"
-#include "KeyingHarness.h"
 #include "MonitorRecorder.h"
 #include "PcmImage.h"
+#include "PortsKeyer.h"
 #include "PulseOutput.h"
 #include "RhythmAnalysis.h"
 #include "SquareWave.h"
@@ -90,7 +91,7 @@ private:
 // Fills in the main window as a user would, presses Run and returns when the playback has
 // ended and the displays are restored; returns the steady-clock time of Run [ns].
 std::int64_t runWindow(SoundOutput& output, const std::string& text,
-                       const audio::KeyingHarness::Settings& settings) {
+                       const audio::PortsKeyer::Settings& settings) {
     audio::EspeakSpeech speech;  // the voice boxes stay unticked
     ui::TForm1 form(output, speech);
     form.show();
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
     // The window need not be seen to be measured.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    audio::KeyingHarness::Settings settings;
+    audio::PortsKeyer::Settings settings;
     std::string outputName = "ring";
     std::string driver = "window";
     std::string text = defaultText();
@@ -245,7 +246,7 @@ int main(int argc, char** argv) {
     const double cpuBefore = sendingCpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
     const std::int64_t runNs = driver == "harness"
-                                   ? audio::KeyingHarness(*output, text, settings).run()
+                                   ? audio::PortsKeyer(*output, text, settings).run()
                                    : runWindow(*output, text, settings);
     const double wallS =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
@@ -271,7 +272,7 @@ int main(int argc, char** argv) {
 
     std::printf(
         "%s, output %s, %s, %d wpm (spacing %d), tone %d Hz, %d samples/s, %zu characters\n",
-        driver == "harness" ? "keying harness" : "main window", outputName.c_str(),
+        driver == "harness" ? "engine ports" : "main window", outputName.c_str(),
         settings.device == engine::OutputDevice::SoundCard ? "sound card" : "speaker stand-in",
         settings.wpm, settings.spacingWpm, settings.toneHz, settings.sampleRate, text.size());
     std::printf("tones expected %d, detected %d, paired %d, spurious %d, missing %d\n",

@@ -52,7 +52,7 @@ if [ "$1" = --check ]; then
         work=$(mktemp -d /tmp/dravelkine-fuzz.XXXXXX)
         start=$(date +%s)
         # shellcheck disable=SC2046
-        if "$build/fuzz/fuzz_$name" $(common_flags "$name") -runs="$runs" \
+        if "$build/fuzz/fuzz_$name" $(common_flags "$name") -runs="$runs" -seed=1 \
             "$work" "fuzz/corpus/$name" > "$work.log" 2>&1; then
             echo "fuzz $name: $runs runs, no finding ($(( $(date +%s) - start )) s)"
         else

@@ -20,6 +20,8 @@ packages=(
     clang libclang-rt-14-dev  # the fuzzers (fuzz/, scripts/fuzz.sh)
     # libsndfile: saving practice as audio (WAV, FLAC, Ogg Vorbis, MP3).
     libsndfile1-dev
+    # test.sh checks the layout of the sources.
+    clang-format
 )
 # Installing and packaging: gzip'd manual page, Debian package (cpack, dpkg-shlibdeps needs
 # dpkg-dev and file), and the checkers test.sh runs on what is installed.

@@ -459,11 +459,15 @@ PulseOutput::PulseOutput(Options options)
     : m_options(std::move(options)), m_timeline(m_options.snapNs, m_options.forgiveNs) {
     if (m_options.usePcSpeaker) m_speaker = PcSpeaker::find();
     m_loop = pa_mainloop_new();
+    // Without a main loop (no file descriptors left) the keying keeps its time in silence,
+    // as it does without a sound server.
+    if (m_loop == nullptr) return;
     m_worker = std::make_unique<Worker>(*this);
     m_thread = std::thread([this] { m_worker->run(); });
 }
 
 PulseOutput::~PulseOutput() {
+    if (m_loop == nullptr) return;
     m_stop.store(true);
     pa_mainloop_wakeup(m_loop);
     m_thread.join();
@@ -504,7 +508,7 @@ void PulseOutput::wait(std::int32_t durationMs) {
         std::lock_guard lock(m_mutex);
         m_lastEndNs = place.endNs;
     }
-    pa_mainloop_wakeup(m_loop);
+    if (m_loop) pa_mainloop_wakeup(m_loop);
     sleepUntil(place.endNs);
 }
 
@@ -515,12 +519,14 @@ void PulseOutput::stepTimerStarted(std::int32_t intervalMs) {
 void PulseOutput::schedule(std::int64_t length, std::int32_t sampleRate,
                            std::vector<std::uint8_t> samples) {
     const Placement place = m_timeline.place(clockNs(), length);
-    {
-        std::lock_guard lock(m_mutex);
-        m_incoming.push_back({place.startNs, sampleRate, std::move(samples)});
-        m_lastEndNs = place.endNs;
+    if (m_loop) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_incoming.push_back({place.startNs, sampleRate, std::move(samples)});
+            m_lastEndNs = place.endNs;
+        }
+        pa_mainloop_wakeup(m_loop);
     }
-    pa_mainloop_wakeup(m_loop);
     sleepUntil(place.endNs);
 }
 

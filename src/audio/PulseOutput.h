@@ -49,9 +49,9 @@ public:
     struct Stats {
         std::int64_t streamsOpened = 0;
         std::int64_t underruns = 0;
-        std::int64_t segmentsDropped = 0;  ///< tones that found no stream to play on
-        std::int64_t segmentsLate = 0;     ///< tones written after their start was due
-        std::int64_t clockCorrections = 0; ///< timeline moved onto the server's clock
+        std::int64_t segmentsDropped = 0;   ///< tones that found no stream to play on
+        std::int64_t segmentsLate = 0;      ///< tones written after their start was due
+        std::int64_t clockCorrections = 0;  ///< timeline moved onto the server's clock
         bool connected = false;
     };
 

@@ -15,22 +15,23 @@
 #include <QStyle>
 #include <algorithm>
 #include <optional>
-#include <vector>
 
 #include "Accessibility.h"
 #include "Address.h"
+#include "Colours.h"
 #include "Dispatch.h"
 #include "Fonts.h"
+#include "Placing.h"
 #include "PracticeText.h"
 
 namespace net {
 
 namespace {
 
-const QColor clCream(0xFF, 0xFB, 0xF0);
-const QColor clWhite(0xFF, 0xFF, 0xFF);
-const QColor clBlack(0, 0, 0);
-const QColor clBlue(0, 0, 0xFF);
+using toolkit::clBlack;
+using toolkit::clBlue;
+using toolkit::clCream;
+using toolkit::place;
 
 const QString On = QStringLiteral("On");
 const QString Off = QStringLiteral("Off");
@@ -57,23 +58,6 @@ QIcon sendWedge() {
     return QIcon(pixmap);
 }
 
-template <typename Control>
-Control* place(Control* control, const char* name, const QString& accessibleName, int left,
-               int top) {
-    control->setObjectName(QString::fromLatin1(name));
-    control->setAccessibleName(accessibleName);
-    control->move(left, top);
-    return control;
-}
-
-template <typename Control>
-Control* place(Control* control, const char* name, const QString& accessibleName, int left, int top,
-               int width, int height) {
-    place(control, name, accessibleName, left, top);
-    control->resize(width, height);
-    return control;
-}
-
 QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top) {
     auto* control = place(new QLabel(caption, parent), name, caption, left, top);
     control->adjustSize();
@@ -87,6 +71,8 @@ TForm2::TForm2(PracticeTextLink& link, QWidget* mainWindow)
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_link(link),
       m_mainWindow(mainWindow),
+      m_handOver(toolkit::runGuarded),
+      m_receiver(link, m_handOver, toolkit::runGuarded),
       TcpServer1([this](Connection& clientSocket) { TcpServer1Accept(clientSocket); }) {
     toolkit::installAccessibility();
     setObjectName(QStringLiteral("Form2"));
@@ -168,10 +154,7 @@ void TForm2::createControls() {
 }
 
 void TForm2::orderTabs() {
-    const QWidget* chain[] = {BitBtn1, Edit3, CheckBox1, CheckBox2, Edit4, Edit5, BitBtn2, Memo1};
-    for (std::size_t i = 1; i < std::size(chain); ++i) {
-        QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
-    }
+    toolkit::chainTabs({BitBtn1, Edit3, CheckBox1, CheckBox2, Edit4, Edit5, BitBtn2, Memo1});
 }
 
 void TForm2::wireHandlers() {
@@ -237,61 +220,7 @@ void TForm2::BitBtn2Click() {
 }
 
 void TForm2::TcpServer1Accept(Connection& ClientSocket) {
-    const std::uint64_t message = ++m_messagesStarted;
-    // Lines that have already arrived go to the UI thread in one trip: the same steps in the
-    // same order, each with its own change notification, but one pass of the event loop (and
-    // one repaint) instead of one per line. The clear never waits for data.
-    std::vector<std::string> lines;
-    std::size_t room = MaxMessageCharacters + 2;  // the appends' line breaks count two each
-    bool ended = false;                           // nothing more will be appended
-    bool full = false;                            // the rest of the message is to be dropped
-    const auto take = [&](std::string line) {
-        if (line.empty()) {
-            ended = true;
-            return;
-        }
-        full = ClientSocket.pending().lastCut() || room - (line.size() + 2) < 3;
-        ended = full;
-        room -= line.size() + 2;
-        lines.push_back(std::move(line));
-    };
-    const auto takeArrived = [&] {
-        while (!ended) {
-            std::optional<std::string> line = TryReceiveLine(ClientSocket, room - 2);
-            if (!line) return;
-            take(std::move(*line));
-        }
-    };
-    bool cleared = false;
-    bool appended = false;
-    takeArrived();
-    for (;;) {
-        const bool applied = m_handOver.run([&] {
-            if (!cleared) {
-                m_lastWriter = message;
-                toolkit::runGuarded([this] { m_link.clearPracticeText(); });
-            }
-            for (const std::string& line : lines) {
-                m_lastWriter = message;
-                appended = true;
-                toolkit::runGuarded([&] { m_link.appendPracticeLine(line); });
-            }
-            // Only the line break this message appended, and only while nothing (another
-            // message's clear or lines) has come after it.
-            if (ended && appended && m_lastWriter == message) {
-                toolkit::runGuarded([this] { m_link.dropFinalLineBreak(); });
-            }
-        });
-        if (!applied) return;
-        if (ended) break;
-        cleared = true;
-        lines.clear();
-        take(ReceiveLine(ClientSocket, room - 2));
-        takeArrived();
-    }
-    // Read to the end of the message, so the peer's send completes as it would with all shown.
-    while (full && !ReceiveLine(ClientSocket, DiscardPieceBytes).empty()) {
-    }
+    m_receiver.receive(ClientSocket);
 }
 
 void TForm2::showEvent(QShowEvent* event) {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QWidget>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "MainWindowLink.h"
+#include "MessageReceiver.h"
 #include "TcpServer.h"
 #include "UiHandOver.h"
 
@@ -47,13 +47,11 @@ public:
     void FormHide();
     /// Sends the message box to the remote host and port; fails only on a bad port text.
     void BitBtn2Click();
-    /// Receives one message on a worker thread; every change of the practice text is handed
-    /// to the UI thread and waited for. At most MaxMessageCharacters of a message are shown:
-    /// the line that reaches the limit is cut there, and the rest is read and dropped.
+    /// Receives one message on a worker thread (MessageReceiver::receive).
     void TcpServer1Accept(Connection& ClientSocket);
 
     /// Characters of one received message shown at most (a line break counting two).
-    static constexpr std::size_t MaxMessageCharacters = 1000000;
+    static constexpr std::size_t MaxMessageCharacters = MessageReceiver::MaxMessageCharacters;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -88,12 +86,9 @@ private:
     PracticeTextLink& m_link;
     QWidget* m_mainWindow;
     bool m_shownBefore = false;
-    /// Bytes read at a time while dropping what is past the limit.
-    static constexpr std::size_t DiscardPieceBytes = 65536;
-    std::atomic<std::uint64_t> m_messagesStarted{0};
-    std::uint64_t m_lastWriter = 0;  ///< message that last cleared or appended (UI thread)
-    UiHandOver m_handOver;           ///< workers' practice-text steps to the UI thread
-    TcpServer TcpServer1;            ///< the receiver; its workers run TcpServer1Accept
+    UiHandOver m_handOver;       ///< workers' practice-text steps to the UI thread
+    MessageReceiver m_receiver;  ///< what the workers run for each message
+    TcpServer TcpServer1;        ///< the receiver; its workers run TcpServer1Accept
 };
 
 }  // namespace net

@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "Dispatch.h"
-
 namespace net {
 
 // Only the wake-up goes through Qt's event queue; the steps themselves stay behind our own
@@ -20,7 +18,8 @@ private:
     UiHandOver& m_owner;
 };
 
-UiHandOver::UiHandOver() : m_waker(std::make_unique<Waker>(*this)) {}
+UiHandOver::UiHandOver(Guard guard)
+    : m_guard(std::move(guard)), m_waker(std::make_unique<Waker>(*this)) {}
 
 UiHandOver::~UiHandOver() {
     cancel();
@@ -50,7 +49,7 @@ void UiHandOver::runPending() {
         Step step = std::move(m_pending.front());
         m_pending.pop_front();
         lock.unlock();
-        toolkit::runGuarded(step.work);
+        m_guard(step.work);
         lock.lock();
         m_finished = step.ticket + 1;
         m_done.notify_all();

@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 
+#include "Guard.h"
+
 namespace net {
 
 /// Runs steps of worker threads on the UI thread, one at a time in the order they came, while
@@ -17,8 +19,9 @@ namespace net {
 /// event loop that is about to stop.
 class UiHandOver {
 public:
-    /// Create on the UI thread: steps run on the thread that created the object.
-    UiHandOver();
+    /// Create on the UI thread: steps run on the thread that created the object, each
+    /// through guard.
+    explicit UiHandOver(Guard guard = runUnguarded);
     /// Cancels. Every thread that may call run must have ended before.
     ~UiHandOver();
     UiHandOver(const UiHandOver&) = delete;
@@ -26,7 +29,7 @@ public:
 
     /// Any thread but the UI thread. Blocks until step has run on the UI thread (true) or the
     /// hand-over was cancelled (false; the step may not have run). step's captures must stay
-    /// valid until run returns. A failure inside step goes to the error box (runGuarded).
+    /// valid until run returns. A failure inside step goes to the guard.
     bool run(std::function<void()> step);
 
     /// Steps handed over and not yet run: a snapshot, any thread.
@@ -45,6 +48,7 @@ private:
 
     void runPending();  ///< UI thread, from the posted wake-up
 
+    Guard m_guard;
     mutable std::mutex m_mutex;
     std::condition_variable m_done;
     std::deque<Step> m_pending;

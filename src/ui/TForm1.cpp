@@ -19,6 +19,7 @@
 
 #include "CharacterSender.h"
 #include "CopyCheckWindow.h"
+#include "Colours.h"
 #include "Dispatch.h"
 #include "Fonts.h"
 #include "FramePacer.h"
@@ -28,6 +29,7 @@
 #include "LineEdit.h"
 #include "MessageBox.h"
 #include "Panel.h"
+#include "Placing.h"
 #include "Playback.h"
 #include "PracticeText.h"
 #include "PracticeTextMirror.h"
@@ -63,24 +65,14 @@ private:
     PracticeTextMirror& m_mirror;
 };
 
-const QColor clRed(255, 0, 0);
-const QColor clCream(255, 251, 240);
-const QColor clGray(128, 128, 128);
-const QColor clBlack(0, 0, 0);
-const QColor clWhite(255, 255, 255);
-const QColor clMoneyGreen(192, 220, 192);
-
-template <typename Object>
-Object* named(Object* object, const char* name) {
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
-
-template <typename Widget>
-Widget* place(Widget* widget, const char* name, int left, int top, int width, int height) {
-    named(widget, name)->setGeometry(left, top, width, height);
-    return widget;
-}
+using toolkit::clBlack;
+using toolkit::clCream;
+using toolkit::clGray;
+using toolkit::clMoneyGreen;
+using toolkit::clRed;
+using toolkit::clWhite;
+using toolkit::named;
+using toolkit::place;
 
 /// Widens a check box or radio button whose caption would be cut, away from its button: a
 /// caption on the left grows to the left, so the buttons keep their edge.
@@ -298,7 +290,7 @@ void TForm1::createControls() {
 
 void TForm1::setTabOrder() {
     // The window's tab order: the text, then each group box in its own order.
-    const QWidget* chain[] = {
+    toolkit::chainTabs({
         Memo1,                                                                   // 0
         Button2,      Button3,      Button7,   Button5,   Edit7,                 // 1 "Random"
         Button1,      Button4,      Button6,   CheckBox1, CheckBox3, CheckBox2,  // 2 "Control"
@@ -309,10 +301,7 @@ void TForm1::setTabOrder() {
         RadioButton1, RadioButton2,         // 6 "Device"
         TrackBar1,                          // 7 "Volume"
         Edit8,                              // 8 "Tone Quality "
-    };
-    for (std::size_t i = 1; i < std::size(chain); ++i) {
-        QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
-    }
+    });
 }
 
 void TForm1::wireHandlers() {

@@ -13,8 +13,8 @@
 #include <memory>
 #include <thread>
 
-#include "KeyingHarness.h"
 #include "MonitorRecorder.h"
+#include "PortsKeyer.h"
 #include "PulseOutput.h"
 #include "RhythmAnalysis.h"
 #include "WaveImage.h"
@@ -50,13 +50,13 @@ TEST(SoundServer, KeyedTextDecodesBackFromTheRecording) {
     options.usePcSpeaker = false;
     options.idleCloseNs = 300'000'000;  // so that the recording covers the stream's end
     PulseOutput output(options);
-    KeyingHarness::Settings settings;
+    PortsKeyer::Settings settings;
     settings.wpm = 25;
     settings.spacingWpm = 25;
     settings.sampleRate = 8000;
     settings.amplitude = 60;
     const std::string text = "paris 73 qso";
-    KeyingHarness(output, text, settings).run();
+    PortsKeyer(output, text, settings).run();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const auto samples = recorder->stop();
 

@@ -8,9 +8,19 @@
 #include <QPushButton>
 #include <memory>
 
+#include "Dispatch.h"
 #include "FakePracticeText.h"
 #include "Loopback.h"
 #include "TForm2.h"
+
+/// Records the failures that would have gone to the error box while it exists.
+class RecordingReporter : public toolkit::ErrorReporter {
+public:
+    RecordingReporter() { toolkit::setErrorReporter(this); }
+    ~RecordingReporter() override { toolkit::setErrorReporter(nullptr); }
+    void report(const QString& message) override { messages.push_back(message); }
+    std::vector<QString> messages;
+};
 
 /// A network window over a fake practice text, with the error box recorded.
 class Form2Test : public testing::Test {
@@ -49,6 +59,6 @@ protected:
 
     FakePracticeText practice;
     QWidget mainWindow;
-    loopback::RecordingReporter errors;
+    RecordingReporter errors;
     std::unique_ptr<net::TForm2> form;  // last: goes before the link it uses
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "Connection.h"
-#include "Dispatch.h"
 
 namespace loopback {
 
@@ -61,15 +59,6 @@ public:
 private:
     net::Socket m_socket;
     std::uint16_t m_port = 0;
-};
-
-/// Records the failures that would have gone to the error box while it exists.
-class RecordingReporter : public toolkit::ErrorReporter {
-public:
-    RecordingReporter() { toolkit::setErrorReporter(this); }
-    ~RecordingReporter() override { toolkit::setErrorReporter(nullptr); }
-    void report(const QString& message) override { messages.push_back(message); }
-    std::vector<QString> messages;
 };
 
 }  // namespace loopback

@@ -89,9 +89,7 @@ public:
     }
 
     void lowercase() override {}
-    std::int32_t length() const override {
-        return static_cast<std::int32_t>(m_text.size());
-    }
+    std::int32_t length() const override { return static_cast<std::int32_t>(m_text.size()); }
     std::uint8_t charAt(std::int32_t position) const override {
         return static_cast<std::uint8_t>(m_text.at(static_cast<std::size_t>(position - 1)));
     }

@@ -1,4 +1,0 @@
-add_executable(copy_check_bench ${CMAKE_CURRENT_SOURCE_DIR}/copy_check_bench.cpp)
-target_link_libraries(copy_check_bench PRIVATE dravelkine_training benchmark::benchmark)
-add_executable(copy_check_history_bench ${CMAKE_CURRENT_SOURCE_DIR}/copy_check_history_bench.cpp)
-target_link_libraries(copy_check_history_bench PRIVATE dravelkine_copycheck benchmark::benchmark)
