@@ -55,10 +55,12 @@ CHUNKINGS = [
 ]
 line_seeds = []
 for chunks in CHUNKINGS:
-    for read in (True, False):
+    # Lines read after each chunk without a bound, in pieces of at most 3 bytes, or only at
+    # the end.
+    for read, bound in ((True, 0), (True, 3), (False, 0)):
         front = "".join(chunks).encode("latin-1")
         line_seeds.append(front + tail(itertools.chain.from_iterable(
-            ((1, len(c)), (1, int(read))) for c in chunks)))
+            ((1, len(c)), (1, int(read)), (1, bound)) for c in chunks)))
 write("line_buffer", line_seeds)
 
 UNITS = [
