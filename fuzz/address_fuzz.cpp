@@ -3,6 +3,7 @@
 // then the integer rule). Host names go to the resolver and are left out.
 
 #include <arpa/inet.h>
+#include <netdb.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "Address.h"
+#include "IntegerValue.h"
 #include "UserError.h"
 
 namespace {
@@ -61,20 +63,44 @@ void checkHost(const std::string& text) {
 
 void checkPort(const std::string& text) {
     std::optional<std::uint16_t> port;
+    std::string error;
     try {
         port = net::resolvePort(text);
-    } catch (const engine::UserError&) {
+    } catch (const engine::UserError& e) {
+        error = e.what();
     }
     if (text.empty() && port != 0) std::abort();
+    // Any other form the fields' integer rule reads (blanks, a sign, hexadecimal) is a port
+    // only within 0 to 65535, unless a service has that name.
+    const bool service =
+        text.find('\0') == std::string::npos && getservbyname(text.c_str(), nullptr) != nullptr;
+    if (!text.empty() && !service) {
+        std::optional<std::int32_t> number;
+        try {
+            number = engine::integerValue(text);
+        } catch (const engine::UserError&) {
+        }
+        if (!number) {
+            if (port) std::abort();
+        } else if (*number >= 0 && *number <= 65535) {
+            if (port != *number) std::abort();
+        } else if (port ||
+                   error != "Port must be between 0 and 65535, not " + std::to_string(*number)) {
+            std::abort();
+        }
+    }
     // Digits alone name no service, so they are read as a number: a port number when it is
-    // one, otherwise an error, or (as long as the field keeps the low 16 bits) that remainder.
+    // one, otherwise an error that names the number when the field can hold it.
     if (!onlyDigits(text)) return;
     const std::size_t significant = text.find_first_not_of('0');
     const std::string digits = significant == std::string::npos ? "0" : text.substr(significant);
     const std::uint64_t value = digits.size() > 10 ? UINT64_MAX : std::stoull(digits);
     if (value <= 65535) {
         if (port != value) std::abort();
-    } else if (port && (value > INT32_MAX || *port != (value & 0xFFFF))) {
+    } else if (port) {
+        std::abort();
+    } else if (value <= INT32_MAX &&
+               error != "Port must be between 0 and 65535, not " + std::to_string(value)) {
         std::abort();
     }
 }

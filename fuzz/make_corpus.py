@@ -55,10 +55,12 @@ CHUNKINGS = [
 ]
 line_seeds = []
 for chunks in CHUNKINGS:
-    for read in (True, False):
+    # Lines read after each chunk without a bound, in pieces of at most 3 bytes, or only at
+    # the end.
+    for read, bound in ((True, 0), (True, 3), (False, 0)):
         front = "".join(chunks).encode("latin-1")
         line_seeds.append(front + tail(itertools.chain.from_iterable(
-            ((1, len(c)), (1, int(read))) for c in chunks)))
+            ((1, len(c)), (1, int(read)), (1, bound)) for c in chunks)))
 write("line_buffer", line_seeds)
 
 UNITS = [
@@ -80,3 +82,16 @@ for device, (wpm, spacing), (freq, amp, rate) in itertools.product(
     tone_seeds.append(tail([(1, device), int32(wpm), int32(spacing)] + [int32(0)] * 5 +
                            [int32(freq), (1, amp), int32(rate), int32(100)]))
 write("tone", tone_seeds[::2])
+
+# The sent record first, ended by a backslash and one more byte (FuzzedDataProvider's
+# ConsumeRandomLengthString), then the typed copy.
+COPIES = [
+    ("paris london", "paris london"), ("abcd", "acd"), ("abcd", "abxcd"), ("abcd", "abxd"),
+    ("abcd", "acbd"), ("abc", ""), ("", "ab"), ("ab  cd ", "\r\nab\n\n cd \r\n"),
+    (" ab\tcd", "ab cd"), ("PaRis", "pArIS"), ("abcab", "abcab"), ("abcab", "abc"),
+    ("ab cd", "abxcd"), ("qa qb qc 5", "A QEB C 4"), ("5555", "4454"), ("a\\b", "a\\b"),
+    ("\xc0\xc9 \x8a\x9f", "\xe0\xe9 \x9a\xff"), ("cq cq de test", "cq de test test"),
+    ("vvv " * 10, "vv v " * 12), ("k m u r e s", "kmures"), ("\r\n\r\n", " \t "),
+]
+write("copy_check", [s.replace("\\", "\\\\").encode("latin-1") + b"\\ " + c.encode("latin-1")
+                     for s, c in COPIES])

@@ -1,0 +1,96 @@
+// The copy check over any sent record and any typed copy: the alignment spells out both
+// normalised texts, the counts add up to their characters (word gaps are not counted), and for
+// texts short enough its cost is the minimum that a plain quadratic edit distance finds.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CopyCheck.h"
+
+namespace {
+
+// Texts of this length or more skip the quadratic reference, so one input stays quick.
+constexpr std::size_t kReferenceLength = 300;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::int32_t nonBlank(std::string_view text) {
+    return static_cast<std::int32_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !isBlank(c); }));
+}
+
+// Missed and extra characters cost 1, a wrong one 1, and a word gap only ever meets a gap.
+std::int32_t referenceDistance(std::string_view sent, std::string_view copied) {
+    const std::size_t m = copied.size();
+    std::vector<std::int32_t> row(m + 1);
+    for (std::size_t j = 0; j <= m; ++j) row[j] = static_cast<std::int32_t>(j);
+    for (std::size_t i = 1; i <= sent.size(); ++i) {
+        std::int32_t diagonal = row[0];
+        row[0] = static_cast<std::int32_t>(i);
+        for (std::size_t j = 1; j <= m; ++j) {
+            const char s = sent[i - 1];
+            const char c = copied[j - 1];
+            std::int32_t best = std::min(row[j], row[j - 1]) + 1;
+            if ((s == ' ') == (c == ' ')) best = std::min(best, diagonal + (s != c ? 1 : 0));
+            diagonal = row[j];
+            row[j] = best;
+        }
+    }
+    return row[m];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    const std::string sentRecord = input.ConsumeRandomLengthString();
+    const std::string typed = input.ConsumeRemainingBytesAsString();
+    const training::CheckResult r = training::checkCopy(sentRecord, typed);
+
+    std::string sent, copied;
+    for (const training::AlignedChar& p : r.alignment) {
+        const bool gapMeetsCharacter = p.mark != training::Mark::Missed &&
+                                       p.mark != training::Mark::Extra &&
+                                       (p.sent == ' ') != (p.copied == ' ');
+        const bool markFits = p.mark != training::Mark::Correct || p.sent == p.copied;
+        if (gapMeetsCharacter || !markFits) std::abort();
+        if (p.mark == training::Mark::Wrong && p.sent == p.copied) std::abort();
+        if (p.mark != training::Mark::Extra) sent += p.sent;
+        if (p.mark != training::Mark::Missed) copied += p.copied;
+    }
+    if (sent != r.sent || copied != r.copied) std::abort();
+    if (r.sent != training::normalise(r.sent) || r.copied != training::normalise(r.copied))
+        std::abort();
+
+    if (r.sentChars != nonBlank(sentRecord)) std::abort();
+    if (r.correct + r.wrong + r.missed != r.sentChars) std::abort();
+    if (r.correct + r.wrong + r.extra != nonBlank(typed)) std::abort();
+    training::CharacterCounts sum;
+    for (const auto& [code, counts] : r.perCharacter) {
+        if (counts.correct + counts.wrong + counts.missed != counts.sent) std::abort();
+        sum.sent += counts.sent;
+        sum.correct += counts.correct;
+        sum.wrong += counts.wrong;
+        sum.missed += counts.missed;
+        sum.extra += counts.extra;
+    }
+    if (sum.sent != r.sentChars || sum.correct != r.correct || sum.wrong != r.wrong ||
+        sum.missed != r.missed || sum.extra != r.extra)
+        std::abort();
+    const double accuracy = r.accuracy();
+    if (!(accuracy >= 0.0 && accuracy <= 1.0)) std::abort();
+
+    if (r.sent.size() < kReferenceLength && r.copied.size() < kReferenceLength &&
+        training::editDistance(r.alignment) != referenceDistance(r.sent, r.copied))
+        std::abort();
+    return 0;
+}
