@@ -18,8 +18,8 @@
 #include <algorithm>
 
 #include "CharacterSender.h"
-#include "CopyCheckWindow.h"
 #include "Colours.h"
+#include "CopyCheckWindow.h"
 #include "Dispatch.h"
 #include "Fonts.h"
 #include "FramePacer.h"
