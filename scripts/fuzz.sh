@@ -24,11 +24,10 @@ usage() {
 }
 
 build_fuzzers() {
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DDRAVELKINE_FUZZ=ON -DDRAVELKINE_BUILD_TESTS=OFF -DDRAVELKINE_BUILD_BENCH=OFF \
-            > /dev/null
-    fi
+    # Configured every time, so that a target added since the last run is known.
+    cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DDRAVELKINE_FUZZ=ON -DDRAVELKINE_BUILD_TESTS=OFF -DDRAVELKINE_BUILD_BENCH=OFF \
+        > /dev/null
     cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target "${@/#/fuzz_}"
 }
 

@@ -1,5 +1,6 @@
 #include "SaveAsAudio.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -99,6 +100,9 @@ void saveAsAudio(const std::string& practice, const engine::SendSettings& settin
     const auto result =
         audio::renderText(text.text, render, output, speech, [&](const audio::RenderProgress& p) {
             progress.setValue(p.sent);
+            // The dialog handles events only once it shows; before that a Cancel (or the
+            // window closing) must still be heard.
+            QCoreApplication::processEvents();
             return !progress.wasCanceled();
         });
     // Cancelled: the writer removes its temporary file and the target stays as it was.
