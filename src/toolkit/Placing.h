@@ -14,6 +14,13 @@ Object* named(Object* object, const char* name) {
     return object;
 }
 
+/// Gives widget its objectName and its accessible name, for widgets a layout places.
+template <typename Widget>
+Widget* named(Widget* widget, const char* name, const QString& accessibleName) {
+    named(widget, name)->setAccessibleName(accessibleName);
+    return widget;
+}
+
 /// Names widget and sets its place and size [px] in its parent.
 template <typename Widget>
 Widget* place(Widget* widget, const char* name, int left, int top, int width, int height) {

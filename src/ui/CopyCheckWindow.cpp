@@ -23,18 +23,14 @@
 #include <map>
 
 #include "Generators.h"
+#include "Placing.h"
 #include "PracticeText.h"
 #include "WeakCharacters.h"
 
 namespace ui {
 namespace {
 
-template <typename Widget>
-Widget* named(Widget* widget, const char* name, const QString& accessibleName) {
-    widget->setObjectName(QLatin1String(name));
-    widget->setAccessibleName(accessibleName);
-    return widget;
-}
+using toolkit::named;
 
 QLabel* labelFor(const QString& text, QWidget* buddy) {
     auto* label = new QLabel(text);

@@ -11,18 +11,14 @@
 #include <cmath>
 
 #include "LessonHost.h"
+#include "Placing.h"
 #include "PracticeTextTarget.h"
 #include "Timing.h"
 
 namespace ui {
 namespace {
 
-template <typename Widget>
-Widget* named(Widget* widget, const char* name, const QString& accessibleName) {
-    widget->setObjectName(QLatin1String(name));
-    widget->setAccessibleName(accessibleName);
-    return widget;
-}
+using toolkit::named;
 
 QSpinBox* spinBox(const char* name, const QString& label, int low, int high, int value) {
     auto* box = named(new QSpinBox, name, label);
