@@ -91,8 +91,8 @@ private:
         bool ready = false;
         bool playing = false;  // the server has taken samples
         bool failed = false;
-        ClockDrift drift{16, 3'000'000};    // readings about kTimingPeriodNs apart
-        PlaceCheck place{kFarReadings, 0};  // its limit is the latency, set when opened
+        ClockDrift drift{16, 3'000'000, 64};  // readings about kTimingPeriodNs apart
+        PlaceCheck place{kFarReadings, 0};    // its limit is the latency, set when opened
         std::int64_t nextTimingNs = 0;
     };
 
@@ -420,9 +420,9 @@ private:
         const std::int64_t driftNs = stream->drift.reading(offset);
         if (driftNs != 0) {
             // A millisecond at a time, so that the caller's pace changes smoothly.
-            worker->m_owner.m_skewNs.fetch_sub(
-                std::clamp<std::int64_t>(driftNs, -1'000'000, 1'000'000));
-            stream->drift.corrected();
+            const std::int64_t appliedNs = std::clamp<std::int64_t>(driftNs, -1'000'000, 1'000'000);
+            worker->m_owner.m_skewNs.fetch_sub(appliedNs);
+            stream->drift.corrected(appliedNs);
             worker->m_owner.m_corrections.fetch_add(1);
         }
     }

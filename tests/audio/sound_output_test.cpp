@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -222,9 +223,47 @@ TEST(ClockDrift, IgnoresBlockJitter_AndReportsASteadyDriftOnceItExceedsTheThresh
     }
     EXPECT_LT(reported, -ms - ms / 2);
     EXPECT_GE(reported, -4 * ms) << "late by more than the window's lag";
-    drift.corrected();
+    drift.corrected(reported);
     // Moved by what was reported, the readings are back at the reference.
     for (std::int64_t j : jitter) EXPECT_EQ(drift.reading(-5 * ms + j), 0);
+}
+
+// PipeWire moves its read position a quantum at a time, so readings scatter over 21 ms. Fed
+// as the sound output feeds it (a reading every 200 ms or so, at any phase of the quantum,
+// each correction at most 1 ms), the estimate must neither wander by itself nor lag a real
+// drift of a sound card's crystal.
+TEST(ClockDrift, FollowsOnlyTheRealDrift_WhenReadingsScatterOverAQuantum) {
+    constexpr std::int64_t ms = 1'000'000;
+    constexpr std::int64_t quantum = 21'333'333;
+    struct Case {
+        const char* what;
+        double ppm;  // server clock against ours
+    };
+    for (const Case c :
+         {Case{"no drift", 0.0}, Case{"100 ppm slow", 100.0}, Case{"100 ppm fast", -100.0}}) {
+        SCOPED_TRACE(c.what);
+        std::mt19937 random(7);
+        std::uniform_int_distribution<std::int64_t> phase(0, quantum - 1);
+        ClockDrift drift(16, 3 * ms, 64);
+        std::int64_t appliedNs = 0;
+        int corrections = 0;
+        std::int64_t worstNs = 0;
+        // 2000 readings, about 7 minutes of keying.
+        for (int i = 0; i < 2000; ++i) {
+            const auto trueNs = std::int64_t(c.ppm * 1e-6 * i * 200 * ms) - appliedNs;
+            const std::int64_t reported = drift.reading(trueNs - phase(random));
+            if (reported != 0) {
+                const auto step = std::clamp<std::int64_t>(reported, -ms, ms);
+                appliedNs += step;
+                drift.corrected(step);
+                ++corrections;
+            }
+            if (i > 200) worstNs = std::max(worstNs, std::abs(trueNs));
+        }
+        // The crystal moves 84 ms in those minutes; nothing else may cause a correction.
+        EXPECT_LE(corrections, int(std::abs(c.ppm) * 1e-6 * 2000 * 200 + 0.5) + 1);
+        EXPECT_LE(worstNs, 6 * ms);
+    }
 }
 
 // A stream fed timing readings of a fake server, as the sound output feeds them: a stream whose
