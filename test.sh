@@ -9,6 +9,8 @@
 # CI=true turns warnings into errors in every build.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Minutes and seconds since the start, for the headings: where the time goes.
+elapsed() { printf '%d:%02d' $((SECONDS / 60)) $((SECONDS % 60)); }
 strict=()
 if [ "${CI:-}" = true ]; then strict=(-DDRAVELKINE_WERROR=ON); fi
 scripts/setup.sh "${strict[@]}"
@@ -19,53 +21,28 @@ export QT_LOGGING_RULES="qt.qpa.*=false"
 
 # A PulseAudio daemon of our own, so audio tests never touch (or need) a desktop session.
 pulse_dir=$(mktemp -d /tmp/dravelkine-pulse.XXXXXX)
-pulse_pid=""
+pulse_pids=""
 pipewire_dir=$(mktemp -d /tmp/dravelkine-pipewire.XXXXXX)
 pipewire_pids=""
 cleanup() {
-    if [ -n "$pulse_pid" ] && kill -0 "$pulse_pid" 2>/dev/null; then
-        kill "$pulse_pid" 2>/dev/null || true
-        wait "$pulse_pid" 2>/dev/null || true
-    fi
-    for pid in $pipewire_pids; do kill "$pid" 2>/dev/null || true; done
+    for pid in $pulse_pids $pipewire_pids; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$pulse_dir" "$pipewire_dir"
 }
 trap cleanup EXIT
 
-start_pulse() {
-    if ! command -v pulseaudio >/dev/null; then
-        echo "pulseaudio not installed: audio integration tests will skip"
-        return
-    fi
-    mkdir -p "$pulse_dir/home" "$pulse_dir/runtime"
-    chmod 700 "$pulse_dir/runtime"
-    cat > "$pulse_dir/default.pa" <<PA
-load-module module-native-protocol-unix auth-anonymous=1 socket=$pulse_dir/native
-load-module module-null-sink sink_name=dravelkine_null sink_properties=device.description=DravelkineNull
-set-default-sink dravelkine_null
-PA
-    HOME="$pulse_dir/home" XDG_RUNTIME_DIR="$pulse_dir/runtime" PULSE_RUNTIME_PATH="$pulse_dir/runtime" \
-        pulseaudio -n -F "$pulse_dir/default.pa" --daemonize=no --exit-idle-time=-1 \
-        --disallow-exit --log-target=file:"$pulse_dir/pulse.log" &
-    pulse_pid=$!
-    for _ in $(seq 50); do
-        [ -S "$pulse_dir/native" ] && break
-        sleep 0.1
-    done
-    if [ -S "$pulse_dir/native" ]; then
-        export PULSE_SERVER="unix:$pulse_dir/native"
-        echo "PulseAudio test daemon: pid $pulse_pid, $PULSE_SERVER"
-    else
-        echo "PulseAudio test daemon did not start: audio integration tests will skip"
-        cat "$pulse_dir/pulse.log" 2>/dev/null || true
-    fi
-}
-start_pulse
+if session=$(scripts/pulse-daemon.sh "$pulse_dir" 2>"$pulse_dir/start.log"); then
+    pulse_pids=$(sed -n 's/^PIDS=//p' <<<"$session")
+    export PULSE_SERVER=$(sed -n 's/^PULSE_SERVER=//p' <<<"$session")
+    echo "PulseAudio test daemon: pid $pulse_pids, $PULSE_SERVER"
+else
+    echo "PulseAudio test daemon did not start: audio integration tests will skip"
+    cat "$pulse_dir/start.log"
+fi
 
 status=0
 
 # Every tracked C++ source as clang-format (.clang-format) lays it out.
-echo "== clang-format"
+echo "== clang-format, then every test ($(elapsed) built)"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || status=1
 
 ctest --test-dir build --output-on-failure -j"$jobs" || status=1
@@ -77,7 +54,7 @@ probe() {
         echo "rhythm probe not built: skipped on $1"
         return
     fi
-    echo "== rhythm probe on $1 (load $(cut -d' ' -f1-3 /proc/loadavg))"
+    echo "== rhythm probe on $1 (load $(cut -d' ' -f1-3 /proc/loadavg), $(elapsed))"
     build/bench/rhythm_probe --wpm 40 --text "paris 73 qso de dravelkine" --check || status=1
 }
 if [ -n "${PULSE_SERVER:-}" ]; then probe PulseAudio; fi
@@ -98,7 +75,7 @@ else
 fi
 
 # --- Install into a temporary prefix, check what a desktop reads, build and check the .deb ---
-echo "== Install, desktop files, manual page, Debian package"
+echo "== Install, desktop files, manual page, Debian package ($(elapsed))"
 prefix=$(mktemp -d /tmp/dravelkine-install.XXXXXX)
 cmake --install build --prefix "$prefix/usr" > /dev/null
 appstreamcli validate --no-net \
@@ -118,7 +95,7 @@ grep -v '^running with root' <<< "$lintian_report" || true
 # Every fuzzer for a short fixed number of inputs from its seeds (DRAVELKINE_SKIP_FUZZ=1 skips).
 if [ "${DRAVELKINE_SKIP_FUZZ:-0}" != 1 ]; then
     if command -v clang++ >/dev/null; then
-        echo "== Fuzzers (libFuzzer, clang++)"
+        echo "== Fuzzers (libFuzzer, clang++) ($(elapsed))"
         scripts/fuzz.sh --check 20000 || status=1
     else
         echo "clang++ not installed: fuzzers skipped"
@@ -126,17 +103,27 @@ if [ "${DRAVELKINE_SKIP_FUZZ:-0}" != 1 ]; then
 fi
 
 if [ "${DRAVELKINE_SKIP_SANITIZERS:-0}" != 1 ]; then
-    echo "== AddressSanitizer + UBSan"
+    # clang++ builds these about a third faster than g++, and a second compiler's warnings
+    # catch what the first lets pass.
+    sanitizer_cxx=$(command -v clang++ || command -v g++)
+    # A build folder made by another compiler starts afresh.
+    for dir in build-asan build-tsan; do
+        if [ -f "$dir/CMakeCache.txt" ] \
+            && ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$sanitizer_cxx" "$dir/CMakeCache.txt"; then
+            rm -rf "$dir"
+        fi
+    done
+    echo "== AddressSanitizer + UBSan ($(elapsed))"
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAVELKINE_SANITIZE=address,undefined \
-        -DDRAVELKINE_BUILD_BENCH=OFF "${strict[@]}" > /dev/null
+        -DDRAVELKINE_BUILD_BENCH=OFF -DCMAKE_CXX_COMPILER="$sanitizer_cxx" "${strict[@]}" > /dev/null
     cmake --build build-asan -j"$jobs"
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir build-asan --output-on-failure -j"$jobs" || status=1
 
-    echo "== ThreadSanitizer (network tests, the sound output's thread)"
+    echo "== ThreadSanitizer (network tests, the sound output's thread) ($(elapsed))"
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DDRAVELKINE_SANITIZE=thread \
-        -DDRAVELKINE_BUILD_BENCH=OFF "${strict[@]}" > /dev/null
+        -DDRAVELKINE_BUILD_BENCH=OFF -DCMAKE_CXX_COMPILER="$sanitizer_cxx" "${strict[@]}" > /dev/null
     cmake --build build-tsan -j"$jobs" --target net_test net_window_test audio_test
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
     ctest --test-dir build-tsan -L network --output-on-failure || status=1
@@ -144,4 +131,5 @@ if [ "${DRAVELKINE_SKIP_SANITIZERS:-0}" != 1 ]; then
     # tests stay out: under ThreadSanitizer's slowdown their timing says nothing.
     timeout 300 build-tsan/tests/audio/audio_test --gtest_filter='PulseOutput.*' || status=1
 fi
+echo "== done in $(elapsed), status $status"
 exit $status
