@@ -194,10 +194,10 @@ RenderRequest readArguments(const QStringList& args) {
         return request;
     }
     const QStringList inputs = parser.positionalArguments();
-    if (inputs.size() != 1) {
-        throw UsageError{inputs.isEmpty()
-                             ? QStringLiteral("no input given (a file, or - for standard input)")
-                             : "one input only, not " + inputs.join(' ')};
+    if (inputs.size() > 1) throw UsageError{"one input only, not " + inputs.join(' ')};
+    // An empty word names no file; taken as one, it would fail only after the checks below.
+    if (inputs.isEmpty() || inputs.first().isEmpty()) {
+        throw UsageError{QStringLiteral("no input given (a file, or - for standard input)")};
     }
     if (!parser.isSet("output") || parser.value("output").isEmpty()) {
         throw UsageError{QStringLiteral("no output given (-o FILE)")};

@@ -62,6 +62,7 @@ TEST_F(RenderCommand, BadArguments_ExitTwoWithAMessageAndWriteNothing) {
     const std::string in = path("in.txt"), out = path("out.wav");
     const Case cases[] = {
         {{}, "no input"},
+        {{"", "-o", out}, "no input"},
         {{in}, "no output"},
         {{in, path("other.txt"), "-o", out}, "one input only"},
         {{in, "-o", path("out.aiff")}, "cannot tell the format"},
