@@ -61,7 +61,11 @@ std::int32_t integerOption(const QCommandLineParser& parser, const QString& name
 QString choiceOption(const QCommandLineParser& parser, const QString& name,
                      const QStringList& choices, const QString& fallback) {
     if (!parser.isSet(name)) return fallback;
-    const QString value = parser.value(name).toLower();
+    // Only ASCII letters fold, as in --format: Unicode would read the Kelvin sign as "k".
+    QString value = parser.value(name);
+    for (QChar& c : value) {
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    }
     if (!choices.contains(value)) {
         throw UsageError{QStringLiteral("--%1 must be %2, not '%3'")
                              .arg(name, choices.join(QStringLiteral(" or ")), parser.value(name))};

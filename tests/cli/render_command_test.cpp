@@ -74,6 +74,7 @@ TEST_F(RenderCommand, BadArguments_ExitTwoWithAMessageAndWriteNothing) {
         {{in, "-o", out, "--rate", "2999"}, "--rate must be 3000 to 99999"},
         {{in, "-o", out, "--soft-edges", "-1"}, "--soft-edges must be"},
         {{in, "-o", out, "--device", "radio"}, "--device must be card or speaker"},
+        {{in, "-o", out, "--device", "SPEA\u212AER"}, "--device must be card or speaker"},
         {{in, "-o", out, "--voice", "never"}, "--voice must be before or after or both"},
         {{in, "-o", out, "--encoding", "latin9"}, "--encoding must be"},
         {{in, "-o", out, "--tone", "5000"},
