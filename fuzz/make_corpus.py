@@ -95,3 +95,36 @@ COPIES = [
 ]
 write("copy_check", [s.replace("\\", "\\\\").encode("latin-1") + b"\\ " + c.encode("latin-1")
                      for s, c in COPIES])
+
+# Arguments after "render", each ended by a NUL byte.
+RENDER_ARGS = [
+    [], ["in.txt"], ["in.txt", "other.txt", "-o", "out.wav"], ["in.txt", "-o", "out.aiff"],
+    ["in.txt", "-o", "out.wav", "--format", "aiff"], ["in.txt", "-o", "out.wav", "--wpm", "abc"],
+    ["in.txt", "-o", "out.wav", "--wpm", "0"], ["in.txt", "-o", "out.wav", "--spacing", "1000"],
+    ["in.txt", "-o", "out.wav", "--volume", "101"], ["in.txt", "-o", "out.wav", "--rate", "2999"],
+    ["in.txt", "-o", "out.wav", "--soft-edges", "-1"],
+    ["in.txt", "-o", "out.wav", "--device", "radio"],
+    ["in.txt", "-o", "out.wav", "--voice", "never"],
+    ["in.txt", "-o", "out.wav", "--encoding", "latin9"],
+    ["in.txt", "-o", "out.wav", "--tone", "5000"], ["in.txt", "-o", "out.wav", "--bogus"],
+    ["in.txt", "-o"], ["--help"], ["-h", "--wpm", "abc"], ["--version"], ["-v", "in.txt"],
+    ["--help=1"], ["cp1252.txt", "--encoding", "cp1252", "-o", "b.wav"],
+    ["-", "-o", "stdin.audio", "--format", "flac", "--wpm", "30"],
+    ["book.txt", "-o", "book.ogg", "--wpm", "20", "--spacing", "12"],
+    ["lesson.txt", "-o", "lesson.mp3", "--wpm", "15", "--spacing", "8", "--tone", "600",
+     "--soft-edges", "5"],
+    ["-", "-o", "drill.wav", "--voice", "after"],
+    ["in.txt", "--output=out.FLAC", "-wpm=$14", "-spacing", " 0x0c", "--rate", "99999",
+     "--tone", "59999", "--volume", "+0", "--device", "Speaker", "--voice", "BOTH"],
+    ["in.txt", "-o", "out.oga", "--device", "speaker", "--tone", "59999", "--rate", "3000"],
+    ["in.txt", "-o", "out.wav", "--tone", "4800"], ["in.txt", "-o", "out.wav", "--tone", "4801"],
+    ["-o", "a.wav", "--", "-in.txt"], ["--", "--help", "-o", "x.wav"], ["-o", "", "in.txt"],
+    ["in.txt", "-o", "dir.mp3/out", "--format", "MP3"], ["in.txt", "-o", "a.wav", "-o", "b.ogg"],
+    ["in.txt", "-o", "a.wav", "--wpm", "99", "--wpm", "100"], ["in.txt", "-oout.wav"],
+    ["in.txt", "-o", "a.wav", "--voice=before", "--encoding=UTF-8", "--format=Wav"],
+    ["\xc3\xa9t\xc3\xa9.txt", "-o", "\xe2\x82\xac.wav", "--wpm", "\xd9\xa3"],
+    ["in.txt", "-o", "a.wav", "--wpm", "2147483648"], ["", "-o", "a.wav"],
+    ["in.txt", "-o", "a.wav", "--device", "SPEA\xe2\x84\xaaER"],
+]
+write("render_args", [b"".join(a.encode("latin-1") + b"\0" for a in args)
+                      for args in RENDER_ARGS])

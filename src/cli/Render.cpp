@@ -12,11 +12,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "CommandLine.h"
 #include "EspeakSpeech.h"
 #include "IntegerValue.h"
 #include "PracticeText.h"
-#include "Renderer.h"
-#include "SoundFileWriter.h"
 #include "UserError.h"
 #include "WaveImage.h"
 
@@ -62,7 +61,11 @@ std::int32_t integerOption(const QCommandLineParser& parser, const QString& name
 QString choiceOption(const QCommandLineParser& parser, const QString& name,
                      const QStringList& choices, const QString& fallback) {
     if (!parser.isSet(name)) return fallback;
-    const QString value = parser.value(name).toLower();
+    // Only ASCII letters fold, as in --format: Unicode would read the Kelvin sign as "k".
+    QString value = parser.value(name);
+    for (QChar& c : value) {
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    }
     if (!choices.contains(value)) {
         throw UsageError{QStringLiteral("--%1 must be %2, not '%3'")
                              .arg(name, choices.join(QStringLiteral(" or ")), parser.value(name))};
@@ -164,7 +167,7 @@ private:
     qint64 m_drawnMs = -1000;
 };
 
-int render(const QStringList& args) {
+RenderRequest readArguments(const QStringList& args) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const auto valued = [](const QString& name, const QString& value) {
@@ -183,31 +186,36 @@ int render(const QStringList& args) {
         valued("format", "F"),
         valued("encoding", "E"),
         QCommandLineOption(QStringList{"h", "help"}),
+        QCommandLineOption(QStringList{"v", "version"}),
     });
+    RenderRequest request;
     if (!parser.parse(QStringList{QStringLiteral("dravelkine render")} + args)) {
         throw UsageError{parser.errorText()};
     }
-    if (parser.isSet("help")) {
-        std::fputs(renderHelp().toLocal8Bit().constData(), stdout);
-        return 0;
+    if (parser.isSet("help") || parser.isSet("version")) {
+        request.kind =
+            parser.isSet("help") ? RenderRequest::Kind::Help : RenderRequest::Kind::Version;
+        return request;
     }
     const QStringList inputs = parser.positionalArguments();
-    if (inputs.size() != 1) {
-        throw UsageError{inputs.isEmpty()
-                             ? QStringLiteral("no input given (a file, or - for standard input)")
-                             : "one input only, not " + inputs.join(' ')};
+    if (inputs.size() > 1) throw UsageError{"one input only, not " + inputs.join(' ')};
+    // An empty word names no file; taken as one, it would fail only after the checks below.
+    if (inputs.isEmpty() || inputs.first().isEmpty()) {
+        throw UsageError{QStringLiteral("no input given (a file, or - for standard input)")};
     }
     if (!parser.isSet("output") || parser.value("output").isEmpty()) {
         throw UsageError{QStringLiteral("no output given (-o FILE)")};
     }
-    const QString output = parser.value("output");
+    request.input = inputs.first();
+    request.output = parser.value("output");
 
-    audio::RenderSettings settings;
+    audio::RenderSettings& settings = request.settings;
     settings.wpm = integerOption(parser, "wpm", 12, 1, 99);
     settings.spacingWpm = integerOption(parser, "spacing", settings.wpm, 1, 999);
     settings.toneHz = integerOption(parser, "tone", 750, 1, 59999);
     settings.sampleRate = integerOption(parser, "rate", 8000, 3000, 99999);
-    settings.amplitude = audio::amplitudeForVolume(integerOption(parser, "volume", 80, 0, 100));
+    request.volumePercent = integerOption(parser, "volume", 80, 0, 100);
+    settings.amplitude = audio::amplitudeForVolume(request.volumePercent);
     settings.softEdgesMs = integerOption(parser, "soft-edges", 0, 0, 1000);
     settings.device = choiceOption(parser, "device", {"card", "speaker"}, "card") == "speaker"
                           ? engine::OutputDevice::PcSpeaker
@@ -217,7 +225,7 @@ int render(const QStringList& args) {
                      : voice == "after" ? audio::VoicePlacement::After
                      : voice == "both"  ? audio::VoicePlacement::Both
                                         : audio::VoicePlacement::None;
-    const bool utf8 = choiceOption(parser, "encoding", {"utf-8", "cp1252"}, "utf-8") == "utf-8";
+    request.utf8 = choiceOption(parser, "encoding", {"utf-8", "cp1252"}, "utf-8") == "utf-8";
     std::optional<audio::AudioFormat> format;
     if (parser.isSet("format")) {
         format = audio::formatNamed(parser.value("format").toStdString());
@@ -226,12 +234,13 @@ int render(const QStringList& args) {
                              parser.value("format") + "'"};
         }
     } else {
-        format = audio::formatOfPath(output.toStdString());
+        format = audio::formatOfPath(request.output.toStdString());
         if (!format) {
-            throw UsageError{"cannot tell the format of " + output +
+            throw UsageError{"cannot tell the format of " + request.output +
                              " from its extension (.wav .flac .ogg .mp3); give --format"};
         }
     }
+    request.format = *format;
     if (settings.device == engine::OutputDevice::SoundCard &&
         audio::frequencyTooHigh(settings.toneHz, settings.sampleRate)) {
         throw UsageError{QStringLiteral("--tone %1 is too high for --rate %2 (at most %3 Hz)")
@@ -239,17 +248,23 @@ int render(const QStringList& args) {
                              .arg(settings.sampleRate)
                              .arg(3 * settings.sampleRate / 5)};
     }
-    if (!audio::formatSupported(*format, settings.sampleRate)) {
+    request.kind = RenderRequest::Kind::Render;
+    return request;
+}
+
+int render(const RenderRequest& request) {
+    const audio::RenderSettings& settings = request.settings;
+    if (!audio::formatSupported(request.format, settings.sampleRate)) {
         throw engine::UserError("this system's libsndfile cannot write " +
-                                audio::formatTitle(*format) + " at " +
+                                audio::formatTitle(request.format) + " at " +
                                 std::to_string(settings.sampleRate) + " samples/s");
     }
 
     std::int32_t unrepresentable = 0;
     const QString inputName =
-        inputs.first() == "-" ? QStringLiteral("standard input") : inputs.first();
+        request.input == "-" ? QStringLiteral("standard input") : request.input;
     const audio::SendableText text = audio::sendableText(
-        toPracticeText(readInput(inputs.first()), utf8, inputName, unrepresentable));
+        toPracticeText(readInput(request.input), request.utf8, inputName, unrepresentable));
     if (!text.hasPattern()) {
         throw engine::UserError(
             (inputName + " has no character that has a Morse code").toStdString());
@@ -263,7 +278,8 @@ int render(const QStringList& args) {
 
     std::optional<audio::EspeakSpeech> speech;
     if (settings.voice != audio::VoicePlacement::None) speech.emplace();
-    audio::SoundFileWriter writer(output.toStdString(), *format, settings.sampleRate);
+    audio::SoundFileWriter writer(request.output.toStdString(), request.format,
+                                  settings.sampleRate);
     audio::FileOutput sound(writer, settings.sampleRate, settings.softEdgesMs);
     ProgressBar bar(isatty(STDERR_FILENO) != 0, settings.sampleRate);
     const auto result =
@@ -302,11 +318,37 @@ QString renderHelp() {
         "                        (default 0: the tones exactly as the program plays them)\n"
         "  --encoding E          utf-8 or cp1252 (Windows-1252) (default utf-8)\n"
         "  -h, --help            this text\n"
+        "  -v, --version         the program's version\n"
         "\n"
         "Exit status: 0 written, 1 failed, 2 bad arguments, 130 interrupted.\n");
 }
 
+RenderRequest parseRenderArguments(const QStringList& args) {
+    try {
+        return readArguments(args);
+    } catch (const UsageError& error) {
+        RenderRequest refused;
+        refused.message = error.message;
+        return refused;
+    }
+}
+
 int runRender(const QStringList& args) {
+    const RenderRequest request = parseRenderArguments(args);
+    switch (request.kind) {
+        case RenderRequest::Kind::Help:
+            std::fputs(renderHelp().toLocal8Bit().constData(), stdout);
+            return 0;
+        case RenderRequest::Kind::Version:
+            std::fputs(ui::versionText().toLocal8Bit().constData(), stdout);
+            return 0;
+        case RenderRequest::Kind::Refused:
+            printError(request.message);
+            printError(QStringLiteral("try 'dravelkine render --help'"));
+            return 2;
+        case RenderRequest::Kind::Render:
+            break;
+    }
     interrupted = false;
     struct sigaction action {};
     action.sa_handler = onInterrupt;
@@ -316,11 +358,7 @@ int runRender(const QStringList& args) {
     sigaction(SIGTERM, &action, &oldTerm);
     int status = 1;
     try {
-        status = render(args);
-    } catch (const UsageError& error) {
-        printError(error.message);
-        printError(QStringLiteral("try 'dravelkine render --help'"));
-        status = 2;
+        status = render(request);
     } catch (const engine::UserError& error) {
         printError(QString::fromStdString(error.what()));
         status = 1;

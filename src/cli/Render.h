@@ -1,8 +1,35 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
+#include <cstdint>
+
+#include "Renderer.h"
+#include "SoundFileWriter.h"
 
 namespace cli {
+
+/// What the arguments of "render" ask for, read from the arguments alone: no file is touched.
+struct RenderRequest {
+    enum class Kind {
+        Render,   ///< key input into output
+        Help,     ///< print renderHelp()
+        Version,  ///< print the program's version
+        Refused,  ///< a bad argument: message says which (exit status 2)
+    };
+    Kind kind = Kind::Refused;
+    QString message;  ///< Refused: one line, without the program's name
+    QString input;    ///< Render: a file name, or "-" for standard input
+    QString output;   ///< Render: the audio file to write
+    audio::AudioFormat format = audio::AudioFormat::Wav;
+    audio::RenderSettings settings;   ///< Render: amplitude follows volumePercent
+    std::int32_t volumePercent = 80;  ///< [%] on the volume slider's scale
+    bool utf8 = true;                 ///< input is UTF-8, else Windows-1252
+};
+
+/// Reads the arguments after "render" (help and version go before any mistake in the values,
+/// not before one in the option names). Any thread.
+RenderRequest parseRenderArguments(const QStringList& args);
 
 /// The "render" subcommand: keys a text file (or standard input) into an audio file, as a
 /// playback of the main window would, with no display. args are the arguments after "render".

@@ -81,10 +81,7 @@ Invocation parseCommandLine(const QStringList& arguments,
 
     if (!parser.parse(arguments)) return usageError(parser.errorText());
     if (parser.isSet(help)) return answered(helpText(parser, subcommands), 0);
-    if (parser.isSet(version)) {
-        return answered(QStringLiteral("Dravelkine %1\n").arg(QStringLiteral(DRAVELKINE_VERSION)),
-                        0);
-    }
+    if (parser.isSet(version)) return answered(versionText(), 0);
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) return {};
@@ -99,6 +96,10 @@ Invocation parseCommandLine(const QStringList& arguments,
     result.subcommand = command->name;
     result.arguments = positional;
     return result;
+}
+
+QString versionText() {
+    return QStringLiteral("Dravelkine %1\n").arg(QStringLiteral(DRAVELKINE_VERSION));
 }
 
 QStringList argumentList(int argc, const char* const* argv) {

@@ -38,6 +38,9 @@ struct Invocation {
 Invocation parseCommandLine(const QStringList& arguments,
                             const std::vector<Subcommand>& subcommands = {});
 
+/// "Dravelkine <version>" and a line break, as --version prints it. Any thread.
+QString versionText();
+
 /// The arguments of main() as QApplication would decode them.
 QStringList argumentList(int argc, const char* const* argv);
 

@@ -62,6 +62,7 @@ TEST_F(RenderCommand, BadArguments_ExitTwoWithAMessageAndWriteNothing) {
     const std::string in = path("in.txt"), out = path("out.wav");
     const Case cases[] = {
         {{}, "no input"},
+        {{"", "-o", out}, "no input"},
         {{in}, "no output"},
         {{in, path("other.txt"), "-o", out}, "one input only"},
         {{in, "-o", path("out.aiff")}, "cannot tell the format"},
@@ -73,6 +74,7 @@ TEST_F(RenderCommand, BadArguments_ExitTwoWithAMessageAndWriteNothing) {
         {{in, "-o", out, "--rate", "2999"}, "--rate must be 3000 to 99999"},
         {{in, "-o", out, "--soft-edges", "-1"}, "--soft-edges must be"},
         {{in, "-o", out, "--device", "radio"}, "--device must be card or speaker"},
+        {{in, "-o", out, "--device", "SPEA\u212AER"}, "--device must be card or speaker"},
         {{in, "-o", out, "--voice", "never"}, "--voice must be before or after or both"},
         {{in, "-o", out, "--encoding", "latin9"}, "--encoding must be"},
         {{in, "-o", out, "--tone", "5000"},
@@ -97,8 +99,62 @@ TEST_F(RenderCommand, Help_PrintsUsageAndSucceeds) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("Usage: dravelkine render [options] INPUT|- -o OUTPUT", 0), 0u) << out;
     for (const char* option : {"--wpm", "--spacing", "--tone", "--rate", "--volume", "--device",
-                               "--voice", "--soft-edges", "--format", "--encoding"}) {
+                               "--voice", "--soft-edges", "--format", "--encoding", "--version"}) {
         EXPECT_NE(out.find(option), std::string::npos) << option;
+    }
+}
+
+using Kind = cli::RenderRequest::Kind;
+
+TEST(RenderArguments, Accepted_TakeEveryValueAsWritten_AndTheDefaultsOtherwise) {
+    const cli::RenderRequest given = cli::parseRenderArguments(
+        {"in.txt", "--output=out.FLAC", "-wpm=$14", "-spacing", " 0x0c", "--rate", "99999",
+         "--tone", "59999", "--volume", "+0", "--device", "Speaker", "--voice", "BOTH",
+         "--soft-edges", "1000", "--encoding", "CP1252"});
+    ASSERT_EQ(given.kind, Kind::Render) << given.message.toStdString();
+    EXPECT_EQ(given.input, "in.txt");
+    EXPECT_EQ(given.output, "out.FLAC");
+    EXPECT_EQ(given.format, audio::AudioFormat::Flac);
+    EXPECT_EQ(given.settings.wpm, 20);
+    EXPECT_EQ(given.settings.spacingWpm, 12);
+    EXPECT_EQ(given.settings.sampleRate, 99999);
+    EXPECT_EQ(given.settings.toneHz, 59999);
+    EXPECT_EQ(given.volumePercent, 0);
+    EXPECT_EQ(given.settings.device, engine::OutputDevice::PcSpeaker);
+    EXPECT_EQ(given.settings.voice, audio::VoicePlacement::Both);
+    EXPECT_EQ(given.settings.softEdgesMs, 1000);
+    EXPECT_FALSE(given.utf8);
+
+    const cli::RenderRequest plain = cli::parseRenderArguments({"-", "-o", "x.ogg", "--wpm", "30"});
+    ASSERT_EQ(plain.kind, Kind::Render) << plain.message.toStdString();
+    EXPECT_EQ(plain.input, "-");
+    EXPECT_EQ(plain.format, audio::AudioFormat::Ogg);
+    EXPECT_EQ(plain.settings.spacingWpm, 30) << "the spacing follows the speed";
+    EXPECT_EQ(plain.settings.toneHz, 750);
+    EXPECT_EQ(plain.settings.sampleRate, 8000);
+    EXPECT_EQ(plain.volumePercent, 80);
+    EXPECT_EQ(plain.settings.softEdgesMs, 0);
+    EXPECT_EQ(plain.settings.device, engine::OutputDevice::SoundCard);
+    EXPECT_EQ(plain.settings.voice, audio::VoicePlacement::None);
+    EXPECT_TRUE(plain.utf8);
+}
+
+TEST(RenderArguments, HelpAndVersion_GoBeforeBadValuesButNotBeforeUnknownOptions) {
+    const struct {
+        QStringList args;
+        Kind kind;
+    } cases[] = {
+        {{"--help"}, Kind::Help},
+        {{"-v"}, Kind::Version},
+        {{"--version", "-h"}, Kind::Help},
+        {{"in.txt", "--wpm", "abc", "--version"}, Kind::Version},
+        {{"--bogus", "--help"}, Kind::Refused},
+        {{"--help=yes"}, Kind::Refused},
+        {{"-o", "x.wav", "--", "--help"}, Kind::Render},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(cli::parseRenderArguments(c.args).kind, c.kind);
     }
 }
 
@@ -179,6 +235,12 @@ TEST(Subcommands, RenderIsInTheTableAndRunsFromTheCommandLine) {
     EXPECT_EQ(commands[0].run(render.arguments.mid(1)), 0);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Usage: dravelkine render"),
               std::string::npos);
+
+    const ui::Invocation version = ui::parseCommandLine({"dravelkine", "--version"}, commands);
+    ASSERT_EQ(version.kind, ui::Invocation::Kind::Answered);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(commands[0].run({"--version"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), version.message.toStdString());
 }
 
 }  // namespace

@@ -1,0 +1,213 @@
+// Any argument list of "dravelkine render" (the input split at NUL bytes, each NUL ending one
+// argument) through the program's own command line: the subcommand table hands it to render's
+// reader, which must refuse it with a message or accept exactly what a plain reading of the
+// same words, written here, accepts, with the same values.
+
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "ReferenceInteger.h"
+#include "Render.h"
+#include "Subcommands.h"
+
+namespace {
+
+// The ranges and defaults the help text gives; the spacing's default is the speed.
+constexpr std::int32_t kTheSpeed = -1;
+struct NumberOption {
+    const char* name;
+    std::int32_t low, high, fallback;
+};
+constexpr NumberOption kNumbers[] = {
+    {"wpm", 1, 99, 12},          {"spacing", 1, 999, kTheSpeed}, {"tone", 1, 59999, 750},
+    {"rate", 3000, 99999, 8000}, {"volume", 0, 100, 80},         {"soft-edges", 0, 1000, 0},
+};
+const QStringList kValued = {"output", "wpm",   "spacing",    "tone",   "rate",    "volume",
+                             "device", "voice", "soft-edges", "format", "encoding"};
+
+// The words as plain rules read them: "--" ends the options; "-" and words not led by a dash
+// are positional; any other word names an option after its one or two dashes, up to an "=".
+// An option with a value takes what follows the "=", or else the next word; the last counts.
+struct Reading {
+    bool wellFormed = true;  // every option known, every value there, no value on a flag
+    bool help = false;
+    bool version = false;
+    QStringList positional;
+    std::map<QString, QString> values;  // by long name
+};
+
+Reading readPlainly(const QStringList& words) {
+    Reading r;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& word = words[i];
+        if (optionsEnded || word == "-" || !word.startsWith('-')) {
+            r.positional << word;
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const qsizetype dashes = word.startsWith("--") ? 2 : 1;
+        const qsizetype equals = word.indexOf('=');
+        QString name = word.mid(dashes, equals < 0 ? -1 : equals - dashes);
+        if (name == "o") name = "output";
+        if (name == "h") name = "help";
+        if (name == "v") name = "version";
+        if (kValued.contains(name)) {
+            if (equals >= 0) {
+                r.values[name] = word.mid(equals + 1);
+            } else if (i + 1 < words.size()) {
+                r.values[name] = words[++i];
+            } else {
+                r.wellFormed = false;
+            }
+        } else if (name == "help" && equals < 0) {
+            r.help = true;
+        } else if (name == "version" && equals < 0) {
+            r.version = true;
+        } else {
+            r.wellFormed = false;
+        }
+    }
+    return r;
+}
+
+QString asciiLower(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        if (c >= 'A' && c <= 'Z') c = QChar(c.unicode() + 32);
+    }
+    return out;
+}
+
+// The choice's position in choices, or empty when it is none of them (any case of ASCII).
+std::optional<int> choice(const Reading& r, const QString& name, const QStringList& choices) {
+    const auto found = r.values.find(name);
+    if (found == r.values.end()) return 0;
+    const qsizetype at = choices.indexOf(asciiLower(found->second));
+    return at < 0 ? std::nullopt : std::optional<int>(int(at));
+}
+
+std::optional<audio::AudioFormat> formatFrom(const QString& name) {
+    const QString key = asciiLower(name);
+    if (key == "wav") return audio::AudioFormat::Wav;
+    if (key == "flac") return audio::AudioFormat::Flac;
+    if (key == "ogg" || key == "oga") return audio::AudioFormat::Ogg;
+    if (key == "mp3") return audio::AudioFormat::Mp3;
+    return std::nullopt;
+}
+
+// What the render command must make of a well-formed reading without help or version: the
+// options it accepts, or nothing where it must refuse.
+std::optional<cli::RenderRequest> expectedRequest(const Reading& r) {
+    if (r.positional.size() != 1 || r.positional[0].isEmpty()) return std::nullopt;
+    const auto output = r.values.find("output");
+    if (output == r.values.end() || output->second.isEmpty()) return std::nullopt;
+    cli::RenderRequest e;
+    e.kind = cli::RenderRequest::Kind::Render;
+    e.input = r.positional[0];
+    e.output = output->second;
+    std::map<QString, std::int32_t> numbers;
+    for (const NumberOption& o : kNumbers) {
+        const auto given = r.values.find(o.name);
+        const std::int32_t fallback = o.fallback == kTheSpeed ? numbers["wpm"] : o.fallback;
+        const std::optional<std::int32_t> value =
+            given == r.values.end() ? fallback : fuzz::referenceValue(given->second.toStdString());
+        if (!value || *value < o.low || *value > o.high) return std::nullopt;
+        numbers[o.name] = *value;
+    }
+    e.settings.wpm = numbers["wpm"];
+    e.settings.spacingWpm = numbers["spacing"];
+    e.settings.toneHz = numbers["tone"];
+    e.settings.sampleRate = numbers["rate"];
+    e.volumePercent = numbers["volume"];
+    e.settings.softEdgesMs = numbers["soft-edges"];
+
+    const auto device = choice(r, "device", {"card", "speaker"});
+    const auto voice = choice(r, "voice", {"none", "before", "after", "both"});
+    const auto encoding = choice(r, "encoding", {"utf-8", "cp1252"});
+    // "none" is the default, not a word the option takes.
+    if (!device || !voice || !encoding || (*voice == 0 && r.values.contains("voice")))
+        return std::nullopt;
+    e.settings.device =
+        *device == 0 ? engine::OutputDevice::SoundCard : engine::OutputDevice::PcSpeaker;
+    const audio::VoicePlacement placements[] = {
+        audio::VoicePlacement::None, audio::VoicePlacement::Before, audio::VoicePlacement::After,
+        audio::VoicePlacement::Both};
+    e.settings.voice = placements[*voice];
+    e.utf8 = *encoding == 0;
+
+    const auto format = r.values.find("format");
+    std::optional<audio::AudioFormat> f;
+    if (format != r.values.end()) {
+        f = formatFrom(format->second);
+    } else {
+        const qsizetype dot = e.output.lastIndexOf('.');
+        if (dot > e.output.lastIndexOf('/')) f = formatFrom(e.output.mid(dot + 1));
+    }
+    if (!f) return std::nullopt;
+    e.format = *f;
+
+    // The sound card's tone may be at most 0.6 times the rate.
+    if (e.settings.device == engine::OutputDevice::SoundCard &&
+        std::int64_t(e.settings.toneHz) * 5 > std::int64_t(e.settings.sampleRate) * 3)
+        return std::nullopt;
+    return e;
+}
+
+bool same(const cli::RenderRequest& a, const cli::RenderRequest& b) {
+    const audio::RenderSettings &s = a.settings, &t = b.settings;
+    return a.input == b.input && a.output == b.output && a.format == b.format &&
+           a.volumePercent == b.volumePercent && a.utf8 == b.utf8 && s.device == t.device &&
+           s.toneHz == t.toneHz && s.wpm == t.wpm && s.spacingWpm == t.spacingWpm &&
+           s.sampleRate == t.sampleRate && s.voice == t.voice && s.softEdgesMs == t.softEdgesMs;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::vector<ui::Subcommand> commands = cli::subcommands();
+
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start < size;) {
+        std::size_t end = start;
+        while (end < size && data[end] != 0) ++end;
+        words.emplace_back(reinterpret_cast<const char*>(data) + start, end - start);
+        start = end + 1;
+    }
+    std::vector<const char*> argv = {"dravelkine", "render"};
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    const QStringList arguments = ui::argumentList(int(argv.size()), argv.data());
+
+    // Everything after the command's name is the command's.
+    const ui::Invocation invocation = ui::parseCommandLine(arguments, commands);
+    if (invocation.kind != ui::Invocation::Kind::Subcommand || invocation.subcommand != "render" ||
+        invocation.arguments != arguments.mid(1))
+        std::abort();
+    const QStringList renderWords = invocation.arguments.mid(1);
+    const cli::RenderRequest request = cli::parseRenderArguments(renderWords);
+
+    using Kind = cli::RenderRequest::Kind;
+    if (request.kind == Kind::Refused && request.message.trimmed().isEmpty()) std::abort();
+    const Reading plain = readPlainly(renderWords);
+    if (!plain.wellFormed) {
+        if (request.kind != Kind::Refused) std::abort();
+    } else if (plain.help || plain.version) {
+        if (request.kind != (plain.help ? Kind::Help : Kind::Version)) std::abort();
+    } else {
+        const std::optional<cli::RenderRequest> expected = expectedRequest(plain);
+        if (expected.has_value() != (request.kind == Kind::Render)) std::abort();
+        if (expected && !same(*expected, request)) std::abort();
+    }
+    return 0;
+}
