@@ -62,11 +62,12 @@ inline constexpr std::int64_t kKeptCells = std::int64_t{1} << 24;
 
 /// Aligns copied with sent (both normalised) by a minimum edit distance: a wrong, missed or
 /// extra character costs 1 and a word gap is never matched with a character. Among equally
-/// cheap alignments, read from the end, a wrong character is preferred to a missed one and a
-/// missed one to an extra one. Time about (n + m) + D^2 for D edits when they are scattered,
-/// (n + m) * D at worst. The trace-back keeps the furthest place reached on each diagonal for
-/// every cost while they fit in keptCells (4 bytes each), then only every second, fourth ...
-/// cost, and computes the others again.
+/// cheap alignments, read from the end, a matching or wrong character is preferred to a missed
+/// one and a missed one to an extra one. Time: (n + m) * D for D edits at worst, about D^2 for
+/// a copy unrelated to the text, close to n + m when the errors are scattered (only places that
+/// may lie on a cheapest path are computed). The trace-back keeps the furthest place reached on
+/// each diagonal for every cost while they fit in keptCells (4 bytes each), then only every
+/// second, fourth ... cost, and computes the others again.
 std::vector<AlignedChar> align(std::string_view sent, std::string_view copied,
                                std::int64_t keptCells = kKeptCells);
 
