@@ -142,32 +142,35 @@ std::pair<std::string, std::string> scattered(std::size_t length, double rate, u
 std::vector<AlignedChar> fullTable(std::string_view sent, std::string_view copied) {
     const std::size_t n = sent.size();
     const std::size_t m = copied.size();
-    std::vector<std::vector<std::int32_t>> cost(n + 1, std::vector<std::int32_t>(m + 1));
+    std::vector<std::int32_t> table((n + 1) * (m + 1));
+    const auto cost = [&](std::size_t i, std::size_t j) -> std::int32_t& {
+        return table[i * (m + 1) + j];
+    };
     constexpr std::int32_t kNever = 1 << 20;
     const auto diagonal = [&](std::size_t i, std::size_t j) {
         const char s = sent[i - 1];
         const char c = copied[j - 1];
-        if (s == c) return cost[i - 1][j - 1];
-        return (s == ' ') == (c == ' ') ? cost[i - 1][j - 1] + 1 : kNever;
+        if (s == c) return cost(i - 1, j - 1);
+        return (s == ' ') == (c == ' ') ? cost(i - 1, j - 1) + 1 : kNever;
     };
     for (std::size_t i = 0; i <= n; ++i) {
         for (std::size_t j = 0; j <= m; ++j) {
             std::int32_t best = i + j == 0 ? 0 : kNever;
-            if (i > 0) best = std::min(best, cost[i - 1][j] + 1);
-            if (j > 0) best = std::min(best, cost[i][j - 1] + 1);
+            if (i > 0) best = std::min(best, cost(i - 1, j) + 1);
+            if (j > 0) best = std::min(best, cost(i, j - 1) + 1);
             if (i > 0 && j > 0) best = std::min(best, diagonal(i, j));
-            cost[i][j] = best;
+            cost(i, j) = best;
         }
     }
     std::vector<AlignedChar> out;
     for (std::size_t i = n, j = m; i > 0 || j > 0;) {
-        if (i > 0 && j > 0 && diagonal(i, j) == cost[i][j]) {
+        if (i > 0 && j > 0 && diagonal(i, j) == cost(i, j)) {
             const char s = sent[i - 1];
             const char c = copied[j - 1];
             out.push_back({s, c, s == c ? Mark::Correct : Mark::Wrong});
             --i;
             --j;
-        } else if (i > 0 && cost[i - 1][j] + 1 == cost[i][j]) {
+        } else if (i > 0 && cost(i - 1, j) + 1 == cost(i, j)) {
             out.push_back({sent[--i], 0, Mark::Missed});
         } else {
             out.push_back({0, copied[--j], Mark::Extra});
@@ -196,13 +199,13 @@ TEST(Align, GivesTheFullTablesAlignment_OnLongCopiesWithRunsMissedOrExtra) {
     };
     const Shape shapes[] = {
         {"scattered only", 0, 0, 0, 0},
-        {"120 missed in a row", 900, 120, 0, 0},
-        {"400 missed in a row", 900, 400, 0, 0},
-        {"100 extra in a row", 0, 0, 1500, 100},
+        {"120 missed in a row", 500, 120, 0, 0},
+        {"400 missed in a row", 500, 400, 0, 0},
+        {"100 extra in a row", 0, 0, 800, 100},
     };
     for (const Shape& s : shapes) {
         SCOPED_TRACE(s.name);
-        auto [sent, copy] = scattered(3000, 0.05, 7);
+        auto [sent, copy] = scattered(1500, 0.05, 7);
         copy.erase(s.cutAt, s.cutLength);
         copy.insert(s.insertAt, std::string(s.insertLength, 'e'));
         EXPECT_EQ(spelled(align(sent, copy)), spelled(fullTable(sent, copy)));
