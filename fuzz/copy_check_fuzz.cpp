@@ -45,13 +45,11 @@ std::string referenceMarks(std::string_view sent, std::string_view copied) {
         if (s == c) return cost(i - 1, j - 1);
         return (s == ' ') == (c == ' ') ? cost(i - 1, j - 1) + 1 : kNever;
     };
-    for (std::size_t i = 0; i <= n; ++i) {
-        for (std::size_t j = 0; j <= m; ++j) {
-            std::int32_t best = i + j == 0 ? 0 : kNever;
-            if (i > 0) best = std::min(best, cost(i - 1, j) + 1);
-            if (j > 0) best = std::min(best, cost(i, j - 1) + 1);
-            if (i > 0 && j > 0) best = std::min(best, diagonal(i, j));
-            cost(i, j) = best;
+    for (std::size_t j = 0; j <= m; ++j) cost(0, j) = static_cast<std::int32_t>(j);
+    for (std::size_t i = 1; i <= n; ++i) {
+        cost(i, 0) = static_cast<std::int32_t>(i);
+        for (std::size_t j = 1; j <= m; ++j) {
+            cost(i, j) = std::min(std::min(cost(i - 1, j), cost(i, j - 1)) + 1, diagonal(i, j));
         }
     }
     std::string marks;

@@ -161,8 +161,8 @@ private:
     // lengths, and the pieces still ahead in either text that occur nowhere in the other.
     std::int32_t restBound(std::int32_t i, std::int32_t k) const {
         const std::int32_t lengths = std::abs(m_m - m_n - k);
-        return std::max({lengths, m_sentPieces[static_cast<std::size_t>(i)],
-                         m_copiedPieces[static_cast<std::size_t>(i + k)]});
+        return std::max(lengths, std::max(m_sentPieces[static_cast<std::size_t>(i)],
+                                          m_copiedPieces[static_cast<std::size_t>(i + k)]));
     }
 
     bool reachedEnd(const Wave& wave) const { return wave.row(m_m - m_n) == m_n; }
@@ -187,8 +187,9 @@ private:
                                substitutable(m_sent[same], m_copied[same + k]);
             // The same diagonal with one wrong character, one sent character missed after the
             // diagonal above, or one typed character extra after the one beside.
-            std::int32_t best = std::max(
-                {same + wrong, std::min(around[t + 1] + 1, m_n), std::min(around[t - 1], m_m - k)});
+            const std::int32_t missed = std::min(around[t + 1] + 1, m_n);
+            const std::int32_t extra = std::min(around[t - 1], m_m - k);
+            std::int32_t best = std::max(same + wrong, std::max(missed, extra));
             if (best < 0) continue;
             best = slide(best, k);
             if (cost + restBound(best, k) <= m_limit) {
