@@ -1,6 +1,6 @@
 // The copy check over any sent record and any typed copy: the alignment spells out both
 // normalised texts, the counts add up to their characters (word gaps are not counted), and for
-// texts short enough its cost is the minimum that a plain quadratic edit distance finds.
+// texts short enough it is the alignment that a plain quadratic table traces back.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -28,24 +28,43 @@ std::int32_t nonBlank(std::string_view text) {
         std::count_if(text.begin(), text.end(), [](char c) { return !isBlank(c); }));
 }
 
-// Missed and extra characters cost 1, a wrong one 1, and a word gap only ever meets a gap.
-std::int32_t referenceDistance(std::string_view sent, std::string_view copied) {
+// Missed and extra characters cost 1, a wrong one 1, and a word gap only ever meets a gap. The
+// whole table, traced back from the end: a matching or wrong character first, then a missed
+// one, then an extra one. One letter per place: c correct, w wrong, m missed, x extra.
+std::string referenceMarks(std::string_view sent, std::string_view copied) {
+    const std::size_t n = sent.size();
     const std::size_t m = copied.size();
-    std::vector<std::int32_t> row(m + 1);
-    for (std::size_t j = 0; j <= m; ++j) row[j] = static_cast<std::int32_t>(j);
-    for (std::size_t i = 1; i <= sent.size(); ++i) {
-        std::int32_t diagonal = row[0];
-        row[0] = static_cast<std::int32_t>(i);
+    constexpr std::int32_t kNever = 1 << 20;
+    std::vector<std::int32_t> table((n + 1) * (m + 1));
+    const auto cost = [&](std::size_t i, std::size_t j) -> std::int32_t& {
+        return table[i * (m + 1) + j];
+    };
+    const auto diagonal = [&](std::size_t i, std::size_t j) {
+        const char s = sent[i - 1];
+        const char c = copied[j - 1];
+        if (s == c) return cost(i - 1, j - 1);
+        return (s == ' ') == (c == ' ') ? cost(i - 1, j - 1) + 1 : kNever;
+    };
+    for (std::size_t j = 0; j <= m; ++j) cost(0, j) = static_cast<std::int32_t>(j);
+    for (std::size_t i = 1; i <= n; ++i) {
+        cost(i, 0) = static_cast<std::int32_t>(i);
         for (std::size_t j = 1; j <= m; ++j) {
-            const char s = sent[i - 1];
-            const char c = copied[j - 1];
-            std::int32_t best = std::min(row[j], row[j - 1]) + 1;
-            if ((s == ' ') == (c == ' ')) best = std::min(best, diagonal + (s != c ? 1 : 0));
-            diagonal = row[j];
-            row[j] = best;
+            cost(i, j) = std::min(std::min(cost(i - 1, j), cost(i, j - 1)) + 1, diagonal(i, j));
         }
     }
-    return row[m];
+    std::string marks;
+    for (std::size_t i = n, j = m; i > 0 || j > 0;) {
+        if (i > 0 && j > 0 && diagonal(i, j) == cost(i, j)) {
+            marks += sent[--i] == copied[--j] ? 'c' : 'w';
+        } else if (i > 0 && cost(i - 1, j) + 1 == cost(i, j)) {
+            marks += 'm';
+            --i;
+        } else {
+            marks += 'x';
+            --j;
+        }
+    }
+    return {marks.rbegin(), marks.rend()};
 }
 
 }  // namespace
@@ -89,8 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double accuracy = r.accuracy();
     if (!(accuracy >= 0.0 && accuracy <= 1.0)) std::abort();
 
-    if (r.sent.size() < kReferenceLength && r.copied.size() < kReferenceLength &&
-        training::editDistance(r.alignment) != referenceDistance(r.sent, r.copied))
-        std::abort();
+    if (r.sent.size() < kReferenceLength && r.copied.size() < kReferenceLength) {
+        std::string marks;
+        for (const training::AlignedChar& p : r.alignment) {
+            marks += "cwmx"[static_cast<int>(p.mark)];
+        }
+        if (marks != referenceMarks(r.sent, r.copied)) std::abort();
+    }
     return 0;
 }

@@ -4,16 +4,17 @@ tests already know. The tone and line_buffer targets read numbers with libFuzzer
 FuzzedDataProvider, which takes them from the end of the input, most significant byte first."""
 import itertools
 import pathlib
-import shutil
 import struct
 
 ROOT = pathlib.Path(__file__).resolve().parent / "corpus"
 
 
 def write(target, seeds):
+    """Replaces the target's seed-NN files; inputs kept from fuzzer findings stay."""
     folder = ROOT / target
-    shutil.rmtree(folder, ignore_errors=True)
-    folder.mkdir(parents=True)
+    folder.mkdir(parents=True, exist_ok=True)
+    for old in folder.glob("seed-*"):
+        old.unlink()
     for i, seed in enumerate(seeds):
         (folder / f"seed-{i:02d}").write_bytes(seed)
 

@@ -53,23 +53,23 @@ struct CheckResult {
     double accuracy() const;
 };
 
-/// Cells of each antidiagonal that the alignment computes first. The band moves towards the
-/// cheaper side and is doubled while the path it finds runs along its edge.
-inline constexpr std::int32_t kBandCells = 128;
-
 /// Lowercases (Windows-1252) and makes every run of spaces, tabs and line breaks one space,
 /// with none at either end.
 std::string normalise(std::string_view cp1252);
 
-/// Aligns copied with sent (both normalised) by a minimum edit distance (a wrong, missed or
-/// extra character costs 1; a word gap is never matched with a character), computed on an
-/// adaptive band of bandCells cells per antidiagonal, doubled while the path found runs along
-/// the band's edge: O((n + m) * width) time and a byte per cell, the band widening only as
-/// far as 256 MiB of cells (a copy that far off keeps that band's result). Among equally cheap
-/// alignments a wrong character is preferred to a missed one, and a missed one to an extra
-/// one.
+/// Diagonal places that the alignment keeps for its trace-back before it thins them out (64 MiB).
+inline constexpr std::int64_t kKeptCells = std::int64_t{1} << 24;
+
+/// Aligns copied with sent (both normalised) by a minimum edit distance: a wrong, missed or
+/// extra character costs 1 and a word gap is never matched with a character. Among equally
+/// cheap alignments, read from the end, a matching or wrong character is preferred to a missed
+/// one and a missed one to an extra one. Time: (n + m) * D for D edits at worst, about D^2 for
+/// a copy unrelated to the text, close to n + m when the errors are scattered (only places that
+/// may lie on a cheapest path are computed). The trace-back keeps the furthest place reached on
+/// each diagonal for every cost while they fit in keptCells (4 bytes each), then only every
+/// second, fourth ... cost, and computes the others again.
 std::vector<AlignedChar> align(std::string_view sent, std::string_view copied,
-                               std::int32_t bandCells = kBandCells);
+                               std::int64_t keptCells = kKeptCells);
 
 /// The edit distance of an alignment.
 std::int32_t editDistance(const std::vector<AlignedChar>& alignment);

@@ -1,19 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "CharacterSender.h"
 #include "PracticeSnapshot.h"
+#include "UserError.h"
 
 namespace engine {
 namespace {
 
 /// Every port but the practice text, logging each call in order.
-struct LoggingPorts : SendSettings, Monitor, StepTimers, KeyingSound {
+struct LoggingPorts : SendSettings, Monitor, StepTimers, KeyingSound, KeyingRecord {
     std::string fieldText(SettingsField) const override { return "12"; }
     OutputDevice outputDevice() const override { return OutputDevice::SoundCard; }
-    bool isTicked(SendOption option) const override { return option == SendOption::VoiceAfter; }
+    bool isTicked(SendOption option) const override { return option == voice; }
 
     void setCountText(const std::string& text) override { log("count " + text); }
     void setPositionText(const std::string& text) override { log("position " + text); }
@@ -30,11 +33,25 @@ struct LoggingPorts : SendSettings, Monitor, StepTimers, KeyingSound {
 
     void SoundDot() override { log("dot"); }
     void SoundDash() override { log("dash"); }
-    void SpeakText(std::string_view text) override { log("speak " + std::string(text)); }
+    void SpeakText(std::string_view text) override {
+        if (speechFailures > 0) {
+            --speechFailures;
+            throw UserError("Speech engine failed");
+        }
+        log("speak " + std::string(text));
+    }
     void wait(std::int32_t ms) override { log("wait " + std::to_string(ms)); }
     void stepTimerStarted(std::int32_t ms) override { log("step timer " + std::to_string(ms)); }
 
+    void playbackStarted() override { log("record start"); }
+    void characterKeyed(std::uint8_t code, const SenderState&, OutputDevice) override {
+        log("record " + std::string(1, char(code)));
+    }
+    void playbackEnded() override { log("record end"); }
+
     void log(std::string call) { calls.push_back(std::move(call)); }
+    SendOption voice = SendOption::VoiceAfter;
+    int speechFailures = 0;  ///< this many speeches throw UserError before one works
     bool timers[3] = {};
     std::vector<std::string> calls;
 };
@@ -67,6 +84,48 @@ TEST(SendChar, KeysOverItsPorts_AnnouncingTheStepTimerOnlyWhenItStartsIt) {
         SendChar(state, {text, ports, ports, ports, ports});
         EXPECT_EQ(ports.calls, c.calls);
         EXPECT_EQ(state.Position, 2);
+    }
+}
+
+// A step that throws is sent again from the same position. Speech that fails after the keying
+// has let the character sound, so the second send sounds it again: the record, which is what
+// was heard, holds it once for each time.
+TEST(SendChar, RecordsACharacterAsOftenAsItSounds_WhenSpeechFailsAndTheStepIsSentAgain) {
+    const struct {
+        const char* name;
+        SendOption voice;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"speech first fails: nothing sounded",
+         SendOption::VoiceFirst,
+         {"show e", "show e", "speak e", "dot", "record e"}},
+        {"speech after fails: sounded twice",
+         SendOption::VoiceAfter,
+         {"show e", "dot", "record e", "show e", "dot", "record e", "speak e"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PracticeSnapshot text;
+        text.assign("ee");
+        LoggingPorts ports;
+        ports.voice = c.voice;
+        ports.speechFailures = 1;
+        SenderState state;
+        ComputeTiming(OutputDevice::SoundCard, 12, 12, state);
+        state.Position = 1;
+        state.TextLength = 2;
+        const KeyingPorts keying{text, ports, ports, ports, ports, &ports};
+        EXPECT_THROW(SendChar(state, keying), UserError);
+        EXPECT_EQ(state.Position, 1);
+        SendChar(state, keying);
+        EXPECT_EQ(state.Position, 2);
+        std::vector<std::string> calls;
+        std::copy_if(ports.calls.begin(), ports.calls.end(), std::back_inserter(calls),
+                     [](const std::string& call) {
+                         return call.starts_with("show") || call.starts_with("speak") ||
+                                call == "dot" || call.starts_with("record");
+                     });
+        EXPECT_EQ(calls, c.calls);
     }
 }
 

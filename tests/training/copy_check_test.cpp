@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace training {
 namespace {
+
+using namespace std::string_view_literals;
 
 // One letter per aligned place: c correct, w wrong, m missed, x extra.
 std::string marksOf(const CheckResult& result) {
@@ -132,7 +137,61 @@ std::pair<std::string, std::string> scattered(std::size_t length, double rate, u
     return {sent, copy};
 }
 
-TEST(Align, BandFindsTheMinimumOfTheFullTable) {
+// The whole table, traced back from the end with the same preferences: a matching or wrong
+// character, then a missed one, then an extra one.
+std::vector<AlignedChar> fullTable(std::string_view sent, std::string_view copied) {
+    const std::size_t n = sent.size();
+    const std::size_t m = copied.size();
+    std::vector<std::int32_t> table((n + 1) * (m + 1));
+    const auto cost = [&](std::size_t i, std::size_t j) -> std::int32_t& {
+        return table[i * (m + 1) + j];
+    };
+    constexpr std::int32_t kNever = 1 << 20;
+    const auto diagonal = [&](std::size_t i, std::size_t j) {
+        const char s = sent[i - 1];
+        const char c = copied[j - 1];
+        if (s == c) return cost(i - 1, j - 1);
+        return (s == ' ') == (c == ' ') ? cost(i - 1, j - 1) + 1 : kNever;
+    };
+    for (std::size_t i = 0; i <= n; ++i) {
+        for (std::size_t j = 0; j <= m; ++j) {
+            std::int32_t best = i + j == 0 ? 0 : kNever;
+            if (i > 0) best = std::min(best, cost(i - 1, j) + 1);
+            if (j > 0) best = std::min(best, cost(i, j - 1) + 1);
+            if (i > 0 && j > 0) best = std::min(best, diagonal(i, j));
+            cost(i, j) = best;
+        }
+    }
+    std::vector<AlignedChar> out;
+    for (std::size_t i = n, j = m; i > 0 || j > 0;) {
+        if (i > 0 && j > 0 && diagonal(i, j) == cost(i, j)) {
+            const char s = sent[i - 1];
+            const char c = copied[j - 1];
+            out.push_back({s, c, s == c ? Mark::Correct : Mark::Wrong});
+            --i;
+            --j;
+        } else if (i > 0 && cost(i - 1, j) + 1 == cost(i, j)) {
+            out.push_back({sent[--i], 0, Mark::Missed});
+        } else {
+            out.push_back({0, copied[--j], Mark::Extra});
+        }
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// Each place as its mark and both characters, so that two alignments compare as text.
+std::string spelled(const std::vector<AlignedChar>& alignment) {
+    std::string out;
+    for (const AlignedChar& p : alignment) {
+        out += "cwmx"[static_cast<int>(p.mark)];
+        out += p.sent;
+        out += p.copied;
+    }
+    return out;
+}
+
+TEST(Align, GivesTheFullTablesAlignment_OnLongCopiesWithRunsMissedOrExtra) {
     struct Shape {
         const char* name;
         std::size_t cutAt, cutLength;        // a run of the copy dropped (missed) ...
@@ -140,26 +199,95 @@ TEST(Align, BandFindsTheMinimumOfTheFullTable) {
     };
     const Shape shapes[] = {
         {"scattered only", 0, 0, 0, 0},
-        {"120 missed in a row", 900, 120, 0, 0},
-        {"400 missed in a row", 900, 400, 0, 0},
-        {"100 extra in a row", 0, 0, 1500, 100},
+        {"120 missed in a row", 500, 120, 0, 0},
+        {"400 missed in a row", 500, 400, 0, 0},
+        {"100 extra in a row", 0, 0, 800, 100},
     };
     for (const Shape& s : shapes) {
         SCOPED_TRACE(s.name);
-        auto [sent, copy] = scattered(3000, 0.05, 7);
+        auto [sent, copy] = scattered(1500, 0.05, 7);
         copy.erase(s.cutAt, s.cutLength);
         copy.insert(s.insertAt, std::string(s.insertLength, 'e'));
-        const auto banded = align(sent, copy);
-        const auto full = align(sent, copy, 1 << 30);
-        EXPECT_EQ(editDistance(banded), editDistance(full));
-        // Every character of both texts appears once, in order.
-        std::string sentBack, copyBack;
-        for (const AlignedChar& p : banded) {
-            if (p.sent) sentBack += p.sent;
-            if (p.copied) copyBack += p.copied;
+        EXPECT_EQ(spelled(align(sent, copy)), spelled(fullTable(sent, copy)));
+    }
+}
+
+// Short texts over a few letters and gaps have many equally cheap alignments; the choice among
+// them must not depend on how many waves the trace-back keeps.
+TEST(Align, GivesTheFullTablesAlignment_OnShortTextsWithManyTies) {
+    std::mt19937 gen(13);
+    const std::string alphabets[] = {"ab", "ab ", "e t", "abcdefgh "};
+    for (const std::string& letters : alphabets) {
+        std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+        std::uniform_int_distribution<int> length(0, 30);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        const auto text = [&] {
+            std::string t(static_cast<std::size_t>(length(gen)), ' ');
+            for (char& c : t) c = letters[pick(gen)];
+            return normalise(t);
+        };
+        // A third of the characters copied wrong, missed or with an extra one after them.
+        const auto copyOf = [&](const std::string& sent) {
+            std::string copy;
+            for (const char c : sent) {
+                const double x = u(gen);
+                if (x >= 0.3 || x < 0.1) copy += x < 0.1 ? letters[pick(gen)] : c;
+                if (x >= 0.2 && x < 0.3) copy += {c, letters[pick(gen)]};
+            }
+            return normalise(copy);
+        };
+        for (int round = 0; round < 300; ++round) {
+            const std::string sent = text();
+            const std::string copy = round % 2 ? text() : copyOf(sent);
+            const std::string expected = spelled(fullTable(sent, copy));
+            for (const std::int64_t kept : {kKeptCells, std::int64_t{0}, std::int64_t{7}}) {
+                SCOPED_TRACE(letters + " | " + sent + " | " + copy + " | kept " +
+                             std::to_string(kept));
+                ASSERT_EQ(spelled(align(sent, copy, kept)), expected);
+            }
         }
-        EXPECT_EQ(sentBack, sent);
-        EXPECT_EQ(copyBack, copy);
+    }
+}
+
+// Two copies whose earlier banded alignment came out one edit above the minimum.
+TEST(Align, CostsTheMinimum_OnCopiesThatABandMissed) {
+    const std::pair<std::string_view, std::string_view> copies[] = {
+        {"\000\000\000\000\000\0001\000\000\000\000\000\000\000\000\000\000\000\000\000\000p"
+         "\036\010\226\373\243\217\341\000\226\377\377`\020\000\231\000\000a@\000\006\377\350"
+         "\026\026\026\026\370\370\370\370\370\370\370\370\370\371\370\370''''''''''''''''''''"
+         "'''''''''''''''''''''''''''''''''''''cg \371\370\370\373\340\370\370\370&\370\370"
+         "\370\370\370\370\370\270\370\370"sv,
+         "\377\377\377\377\377=\377\377\377aab \376\377\377_!\000 1@ s \001\000` &&&&&&&&&&&&&"
+         "&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&r,sr&&&&& x&&\372\371\371\371\371\371\371\202\255"
+         "\000\0000`\000\000&&&&&&\000``\000 \206\205\340o$\\5p\001\000\177\374\252\366\2360ar"
+         "is \365kpa ''''''\003\000\000\000\000\000\000\000\377\000\000\000z\377\377\036[\377n"
+         "d\000&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&r,"
+         "sr&&&&& x&&\372\371\371\371\371\371\371\000\000\000\000\000\000\000\352\352\352\352"
+         "\352\352\352\352\352\352\352\352\352\352\352\352\352\352\234\352\234"sv},
+        {"\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000"
+         "\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\340\340\340"
+         "\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340"
+         "\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340"
+         "\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340"
+         "\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340"
+         "\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\340\000\000\000"
+         "\000p\036\377i\000\177\377\377_\260\000\346\375\357\374\252\366\236\000\000\000\000"
+         "\000\000\000k\0000ar\377r\377\375\036\377\000\000\000\000\000\000\000\000\000\000"
+         "\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000"
+         "\000p\036\377i\000\177\377\377_\260\000\346\375\357\374\252\366\236\000\000\000\000"
+         "\000\000\000k\000\366\366\366\366\366\366\366\366\366\366\366\366\366\366\366\366"
+         "\366\366\366\366\3660ar\377r\377\375\036\377\377ndo$\000\000\000\000\000\000\000\004"
+         "\000\000\000\000"sv,
+         "\036\377i\377r\377\377\024\377ndo$\000\000\000\000\000\000\000\004\000\000\000\000\\"
+         "p\036\377i\377r\377\377\024\024\024\024\024\024\024\024\001\000\000\000\000\000\000"
+         "\000\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024"
+         "\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024"
+         "\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024\024"
+         "\024\024\024\024\024\024\024\024\024\024\024\036\377\377ndo$\\0p\001\000\177\374\252"
+         "\366\2360aris l0p\001\000\177\374\252\366\236"sv},
+    };
+    for (const auto& [sent, copy] : copies) {
+        EXPECT_EQ(editDistance(align(sent, copy)), editDistance(fullTable(sent, copy)));
     }
 }
 
