@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang++ in build-fuzz/ and runs them.
 #   scripts/fuzz.sh TARGET SECONDS   one target for that long, growing build-fuzz/corpus/TARGET
-#   scripts/fuzz.sh --check [RUNS]   every target for RUNS inputs (20000) from its seeds; fails
-#                                    on the first finding (test.sh runs this)
+#   scripts/fuzz.sh --check [RUNS]   every target for RUNS inputs (20000; copy_check a fifth) from
+#                                    its seeds; fails on the first finding (test.sh runs this)
 # Targets: the names of fuzz/*_fuzz.cpp (integer_value, address, ...). The committed seeds in
 # fuzz/corpus/ are only read; new inputs go to the working folder, findings to
 # build-fuzz/artifacts/. Extra libFuzzer flags can follow, e.g. -jobs=2 or -seed=1.
@@ -39,6 +39,16 @@ common_flags() {
     if [ -f "fuzz/$name.dict" ]; then echo "-dict=$root/fuzz/$name.dict"; fi
 }
 
+# An input of copy_check costs milliseconds (two alignments of texts that may share nothing,
+# one of them a full table), a hundred times one of the others: a fifth of the runs keeps its
+# check near the others' time.
+check_runs() {
+    case $1 in
+        copy_check) echo $(($2 / 5)) ;;
+        *) echo "$2" ;;
+    esac
+}
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -51,9 +61,9 @@ if [ "$1" = --check ]; then
         work=$(mktemp -d /tmp/dravelkine-fuzz.XXXXXX)
         start=$(date +%s)
         # shellcheck disable=SC2046
-        if "$build/fuzz/fuzz_$name" $(common_flags "$name") -runs="$runs" -seed=1 \
+        if "$build/fuzz/fuzz_$name" $(common_flags "$name") -runs="$(check_runs "$name" "$runs")" -seed=1 \
             "$work" "fuzz/corpus/$name" > "$work.log" 2>&1; then
-            echo "fuzz $name: $runs runs, no finding ($(( $(date +%s) - start )) s)"
+            echo "fuzz $name: $(check_runs "$name" "$runs") runs, no finding ($(( $(date +%s) - start )) s)"
         else
             echo "fuzz $name: FAILED"
             tail -n 40 "$work.log"
