@@ -242,14 +242,14 @@ TEST(RenderVoice, EspeakSynthesisesIntoABufferAtTheOutputRate) {
         GTEST_SKIP() << "eSpeak NG cannot start here: " << error.what();
     }
     ASSERT_GT(at8000.size(), 800u);  // a spoken letter lasts more than 0.1 s
-    // Each rate is synthesised afresh, and eSpeak's length varies a little between runs.
-    EXPECT_NEAR(double(at16000.size()), 2.0 * double(at8000.size()), 0.02 * double(at16000.size()));
+    // One synthesis of the letter, resampled to each rate.
+    EXPECT_NEAR(double(at16000.size()), 2.0 * double(at8000.size()), 2.0);
     EXPECT_TRUE(
         std::any_of(at8000.begin(), at8000.end(), [](auto v) { return std::abs(v) > 1000; }));
 }
 
 TEST(RenderVoice, EspeakHandsOverBetweenSpeakingAloudAndIntoABuffer) {
-    // Without a sound server eSpeak's own output waits for ever; ./test.sh starts one.
+    // Speaking aloud needs a sound server; ./test.sh starts a private one.
     if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "no private sound server";
     audio::EspeakSpeech speech;
     std::size_t before = 0;
