@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -370,6 +372,28 @@ TEST_F(RenderFile, CancelOrFailure_LeavesNoFileUnderTheTargetsName) {
         EXPECT_NE(std::string(error.what()).find("Is a directory"), std::string::npos)
             << error.what();
     }
+    EXPECT_EQ(entries(), std::vector<std::string>{"taken.wav"});
+
+    // A write that the system refuses part way (a file-size limit here, a full disk alike)
+    // gives the system's reason, and the half file goes.
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1 << 20;
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string message;
+    try {
+        audio::SoundFileWriter big((dir / "big.wav").string(), audio::AudioFormat::Wav, 8000);
+        const std::vector<std::int16_t> block(1 << 16, 5);
+        for (int i = 0; i < 20; ++i) big.write(block);  // 2.5 MB
+        big.commit();
+    } catch (const engine::UserError& error) {
+        message = error.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(message.find("big.wav: File too large"), std::string::npos) << message;
     EXPECT_EQ(entries(), std::vector<std::string>{"taken.wav"});
 }
 
