@@ -2,9 +2,12 @@
 
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
+#include <pulse/error.h>
+#include <pulse/simple.h>
 
 #include <QByteArray>
 #include <QString>
+#include <cstdlib>
 
 #include "PracticeText.h"
 #include "UserError.h"
@@ -28,6 +31,30 @@ int collect(short* wav, int count, espeak_EVENT* events) {
     return 0;
 }
 
+// eSpeak is process-wide. It is started once, into a buffer only, and stays up until the
+// process ends: after its output was switched to a buffer and back in place, eSpeak NG 1.51
+// could not open its sound output again ("Cannot initialize the audio device"), and it does
+// not come back from a Terminate and a second Initialize (its next Synchronize waits for ever).
+// Returns eSpeak's rate [samples/s].
+std::int32_t startedEngineRate(const std::string& dataPath) {
+    static std::int32_t rate = 0;
+    if (rate != 0) return rate;
+    espeak_ng_InitializePath(dataPath.empty() ? nullptr : dataPath.c_str());
+    espeak_ng_STATUS status = espeak_ng_Initialize(nullptr);
+    if (status == ENS_OK) {
+        status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
+    }
+    if (status == ENS_OK) status = espeak_ng_SetVoiceByName(ESPEAKNG_DEFAULT_VOICE);
+    if (status != ENS_OK) {
+        espeak_ng_Terminate();
+        throw engine::UserError(engineStartFailure(statusText(status)));
+    }
+    espeak_SetSynthCallback(collect);
+    std::atexit([] { espeak_ng_Terminate(); });
+    rate = espeak_ng_GetSampleRate();
+    return rate;
+}
+
 }  // namespace
 
 std::string trimSystemText(std::string text) {
@@ -44,53 +71,18 @@ std::string engineStartFailure(const std::string& systemText) {
 }
 
 EspeakSpeech::~EspeakSpeech() {
-    stop();
+    closeStream();
 }
 
-void EspeakSpeech::stop() {
-    if (m_mode != Mode::Stopped) espeak_ng_Terminate();
-    m_mode = Mode::Stopped;
+void EspeakSpeech::start() {
+    if (m_engineRate == 0) m_engineRate = startedEngineRate(m_dataPath);
 }
 
-void EspeakSpeech::start(Mode mode) {
-    if (m_mode == mode) return;
-    const int output = mode == Mode::Aloud ? ENOUTPUT_MODE_SYNCHRONOUS | ENOUTPUT_MODE_SPEAK_AUDIO
-                                           : ENOUTPUT_MODE_SYNCHRONOUS;
-    espeak_ng_STATUS status = ENS_OK;
-    if (m_mode == Mode::Stopped) {
-        espeak_ng_InitializePath(m_dataPath.empty() ? nullptr : m_dataPath.c_str());
-        status = espeak_ng_Initialize(nullptr);
-        if (status == ENS_OK) {
-            status = espeak_ng_InitializeOutput(espeak_ng_OUTPUT_MODE(output), 0, nullptr);
-        }
-        if (status == ENS_OK) status = espeak_ng_SetVoiceByName(ESPEAKNG_DEFAULT_VOICE);
-        if (status != ENS_OK) {
-            espeak_ng_Terminate();
-            throw engine::UserError(engineStartFailure(statusText(status)));
-        }
-    } else {
-        // The hand-over switches the output in place: eSpeak NG 1.51 does not come back from
-        // a Terminate and a second Initialize (its next Synchronize waits for ever).
-        status = espeak_ng_InitializeOutput(espeak_ng_OUTPUT_MODE(output), 0, nullptr);
-        if (status != ENS_OK) throw engine::UserError(statusText(status));
-    }
-    if (mode == Mode::IntoBuffer) espeak_SetSynthCallback(collect);
-    m_engineRate = espeak_ng_GetSampleRate();
-    m_mode = mode;
-}
-
-void EspeakSpeech::speak(std::string_view text) {
-    start(Mode::Aloud);
-    const QByteArray utf8 = engine::fromCp1252(text).toUtf8();
-    espeak_ng_STATUS status =
-        espeak_ng_Synthesize(utf8.constData(), std::size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
-                             espeakCHARS_UTF8, nullptr, nullptr);
-    if (status == ENS_OK) status = espeak_ng_Synchronize();
-    if (status != ENS_OK) throw engine::UserError(statusText(status));
-}
-
-std::vector<std::int16_t> EspeakSpeech::synthesize(std::string_view text) {
-    start(Mode::IntoBuffer);
+std::span<const std::int16_t> EspeakSpeech::spoken(std::string_view text) {
+    const bool single = text.size() == 1;
+    const auto code = single ? static_cast<std::uint8_t>(text[0]) : 0;
+    if (single && m_cached[code]) return m_characters[code];
+    start();
     std::vector<std::int16_t> samples;
     const QByteArray utf8 = engine::fromCp1252(text).toUtf8();
     espeak_ng_STATUS status =
@@ -98,26 +90,68 @@ std::vector<std::int16_t> EspeakSpeech::synthesize(std::string_view text) {
                              espeakCHARS_UTF8, nullptr, &samples);
     if (status == ENS_OK) status = espeak_ng_Synchronize();
     if (status != ENS_OK) throw engine::UserError(statusText(status));
-    return samples;
+    if (!single) {
+        m_other = std::move(samples);
+        return m_other;
+    }
+    m_characters[code] = std::move(samples);
+    m_cached[code] = true;
+    return m_characters[code];
+}
+
+void EspeakSpeech::speak(std::string_view text) {
+    play(spoken(text));
+}
+
+void EspeakSpeech::play(std::span<const std::int16_t> samples) {
+    if (samples.empty()) return;
+    int error = 0;
+    if (m_stream == nullptr) {
+        const pa_sample_spec spec{PA_SAMPLE_S16NE, std::uint32_t(m_engineRate), 1};
+        const auto bytesPerMs = std::uint32_t(m_engineRate) * 2 / 1000;
+        // Requests of 50 ms: a sound server runs its whole graph at the smallest request of
+        // any client, and a few milliseconds would leave holes in the tones' stream.
+        pa_buffer_attr attr{};
+        attr.maxlength = std::uint32_t(-1);
+        attr.tlength = 250 * bytesPerMs;
+        attr.prebuf = std::uint32_t(-1);
+        attr.minreq = 50 * bytesPerMs;
+        attr.fragsize = std::uint32_t(-1);
+        m_stream = pa_simple_new(nullptr, "Dravelkine", PA_STREAM_PLAYBACK, nullptr, "Speech",
+                                 &spec, nullptr, &attr, &error);
+        if (m_stream == nullptr) throw engine::UserError(engineStartFailure(pa_strerror(error)));
+    }
+    // The drain returns once the server has played the last sample: the caller's next tone
+    // follows the speech, as it would follow a synchronous speech call.
+    if (pa_simple_write(m_stream, samples.data(), samples.size_bytes(), &error) < 0 ||
+        pa_simple_drain(m_stream, &error) < 0) {
+        closeStream();
+        throw engine::UserError(trimSystemText(pa_strerror(error)));
+    }
+}
+
+void EspeakSpeech::closeStream() {
+    if (m_stream != nullptr) pa_simple_free(m_stream);
+    m_stream = nullptr;
 }
 
 std::span<const std::int16_t> EspeakSpeech::speak(std::string_view text, std::int32_t sampleRate) {
-    if (m_cacheRate != sampleRate) {
-        m_cached.fill(false);
-        m_cacheRate = sampleRate;
+    if (m_resampledRate != sampleRate) {
+        m_resampledCached.fill(false);
+        m_resampledRate = sampleRate;
     }
-    if (text.size() == 1) {
-        const auto code = static_cast<std::uint8_t>(text[0]);
-        if (!m_cached[code]) {
-            const auto raw = synthesize(text);
-            m_characters[code] = resample(raw, m_engineRate, sampleRate);
-            m_cached[code] = true;
-        }
-        return m_characters[code];
+    const bool single = text.size() == 1;
+    const auto code = single ? static_cast<std::uint8_t>(text[0]) : 0;
+    if (single && m_resampledCached[code]) return m_resampled[code];
+    // Synthesised first: that starts eSpeak, which tells its rate.
+    const auto samples = spoken(text);
+    if (!single) {
+        m_resampledOther = resample(samples, m_engineRate, sampleRate);
+        return m_resampledOther;
     }
-    const auto raw = synthesize(text);
-    m_other = resample(raw, m_engineRate, sampleRate);
-    return m_other;
+    m_resampled[code] = resample(samples, m_engineRate, sampleRate);
+    m_resampledCached[code] = true;
+    return m_resampled[code];
 }
 
 }  // namespace audio

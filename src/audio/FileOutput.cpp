@@ -28,7 +28,7 @@ FileOutput::FileOutput(SampleSink& sink, std::int32_t sampleRate, std::int32_t s
         m_edge[std::size_t(i)] =
             0.5 * (1.0 - std::cos(std::numbers::pi * (i + 0.5) / m_edgeSamples));
     }
-    m_block.reserve(kBlockSamples);
+    m_block.resize(kBlockSamples);
 }
 
 void FileOutput::playImage(std::span<const std::uint8_t> image) {
@@ -68,7 +68,9 @@ void FileOutput::stepTimerFired() {
 
 void FileOutput::playSamples(std::span<const std::int16_t> samples) {
     silenceTo(positionSamples());
-    for (const std::int16_t sample : samples) put(sample);
+    append(samples.size(), [&](std::int16_t* out, std::size_t first, std::size_t n) {
+        std::copy_n(samples.begin() + std::ptrdiff_t(first), n, out);
+    });
     m_clockTicks += std::int64_t(samples.size()) * kTicksPerSample;
 }
 
@@ -76,15 +78,18 @@ void FileOutput::tone(std::span<const std::uint8_t> samples, std::int64_t length
     silenceTo(positionSamples());
     const std::size_t n = samples.size();
     const std::size_t edge = std::min<std::size_t>(std::size_t(m_edgeSamples), n / 2);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::int16_t value = fromU8(samples[i]);
-        if (i >= edge && i + edge < n) {
-            put(value);
-            continue;
+    append(n, [&](std::int16_t* out, std::size_t first, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t i = first + k;
+            const std::int16_t value = fromU8(samples[i]);
+            if (i >= edge && i + edge < n) {
+                out[k] = value;
+                continue;
+            }
+            const double gain = i < edge ? m_edge[i] : m_edge[n - 1 - i];
+            out[k] = static_cast<std::int16_t>(std::lround(value * gain));
         }
-        const double gain = i < edge ? m_edge[i] : m_edge[n - 1 - i];
-        put(static_cast<std::int16_t>(std::lround(value * gain)));
-    }
+    });
     m_clockTicks += lengthTicks;
 }
 
@@ -94,22 +99,32 @@ std::int64_t FileOutput::positionSamples() const {
 }
 
 void FileOutput::silenceTo(std::int64_t sample) {
-    while (m_written < sample) put(0);
+    if (m_written >= sample) return;
+    append(std::size_t(sample - m_written),
+           [](std::int16_t* out, std::size_t, std::size_t n) { std::fill_n(out, n, 0); });
 }
 
-void FileOutput::put(std::int16_t sample) {
-    m_block.push_back(sample);
-    ++m_written;
-    if (m_block.size() == kBlockSamples) {
-        m_sink.write(m_block);
-        m_block.clear();
+// In runs rather than sample by sample: with a fast encoder the per-sample calls cost more than
+// the keying itself.
+template <class Fill>
+void FileOutput::append(std::size_t count, const Fill& fill) {
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(count - done, kBlockSamples - m_fill);
+        fill(m_block.data() + m_fill, done, n);
+        m_fill += n;
+        done += n;
+        m_written += std::int64_t(n);
+        if (m_fill == kBlockSamples) {
+            m_fill = 0;
+            m_sink.write(m_block);
+        }
     }
 }
 
 void FileOutput::flush() {
     silenceTo(positionSamples());
-    if (!m_block.empty()) m_sink.write(m_block);
-    m_block.clear();
+    if (m_fill > 0) m_sink.write(std::span<const std::int16_t>(m_block.data(), m_fill));
+    m_fill = 0;
 }
 
 }  // namespace audio

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -48,7 +49,10 @@ public:
 private:
     void tone(std::span<const std::uint8_t> samples, std::int64_t lengthTicks);
     void silenceTo(std::int64_t sample);
-    void put(std::int16_t sample);
+    /// Appends count samples in runs: fill(out, first, n) writes samples first to first + n - 1
+    /// to out. A full block goes to the sink.
+    template <class Fill>
+    void append(std::size_t count, const Fill& fill);
 
     SampleSink& m_sink;
     std::int32_t m_sampleRate;
@@ -60,6 +64,7 @@ private:
     std::int64_t m_dueTicks = -1;  // the announced step timer; -1: none
     std::int64_t m_written = 0;    // samples handed to the block so far
     std::vector<std::int16_t> m_block;
+    std::size_t m_fill = 0;  // samples of m_block in use
 };
 
 }  // namespace audio

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,11 +43,16 @@ public:
     /// The temporary file being written.
     const std::string& temporaryPath() const { return m_temporary; }
 
+    /// The file under libsndfile's writes, which it gathers in a buffer (see the .cpp).
+    class BufferedFile;
+
 private:
     void discard();
+    [[noreturn]] void fail(const std::string& libraryReason);
 
     std::string m_target;
     std::string m_temporary;
+    std::unique_ptr<BufferedFile> m_io;
     sf_private_tag* m_file = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -242,14 +244,14 @@ TEST(RenderVoice, EspeakSynthesisesIntoABufferAtTheOutputRate) {
         GTEST_SKIP() << "eSpeak NG cannot start here: " << error.what();
     }
     ASSERT_GT(at8000.size(), 800u);  // a spoken letter lasts more than 0.1 s
-    // Each rate is synthesised afresh, and eSpeak's length varies a little between runs.
-    EXPECT_NEAR(double(at16000.size()), 2.0 * double(at8000.size()), 0.02 * double(at16000.size()));
+    // One synthesis of the letter, resampled to each rate.
+    EXPECT_NEAR(double(at16000.size()), 2.0 * double(at8000.size()), 2.0);
     EXPECT_TRUE(
         std::any_of(at8000.begin(), at8000.end(), [](auto v) { return std::abs(v) > 1000; }));
 }
 
 TEST(RenderVoice, EspeakHandsOverBetweenSpeakingAloudAndIntoABuffer) {
-    // Without a sound server eSpeak's own output waits for ever; ./test.sh starts one.
+    // Speaking aloud needs a sound server; ./test.sh starts a private one.
     if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "no private sound server";
     audio::EspeakSpeech speech;
     std::size_t before = 0;
@@ -370,6 +372,28 @@ TEST_F(RenderFile, CancelOrFailure_LeavesNoFileUnderTheTargetsName) {
         EXPECT_NE(std::string(error.what()).find("Is a directory"), std::string::npos)
             << error.what();
     }
+    EXPECT_EQ(entries(), std::vector<std::string>{"taken.wav"});
+
+    // A write that the system refuses part way (a file-size limit here, a full disk alike)
+    // gives the system's reason, and the half file goes.
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1 << 20;
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string message;
+    try {
+        audio::SoundFileWriter big((dir / "big.wav").string(), audio::AudioFormat::Wav, 8000);
+        const std::vector<std::int16_t> block(1 << 16, 5);
+        for (int i = 0; i < 20; ++i) big.write(block);  // 2.5 MB
+        big.commit();
+    } catch (const engine::UserError& error) {
+        message = error.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(message.find("big.wav: File too large"), std::string::npos) << message;
     EXPECT_EQ(entries(), std::vector<std::string>{"taken.wav"});
 }
 

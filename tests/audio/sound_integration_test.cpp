@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,9 +14,11 @@
 #include <memory>
 #include <thread>
 
+#include "EspeakSpeech.h"
 #include "MonitorRecorder.h"
 #include "PortsKeyer.h"
 #include "PulseOutput.h"
+#include "Renderer.h"
 #include "RhythmAnalysis.h"
 #include "WaveImage.h"
 
@@ -77,6 +80,80 @@ TEST(SoundServer, KeyedTextDecodesBackFromTheRecording) {
     // Nothing but the tones, also once the stream has been closed (a server that pads a
     // stream run dry with 0x00 plays full negative scale).
     EXPECT_EQ(countOutsideTones(samples, kRecordRate, tones, 0.02f, 0.003), 0);
+}
+
+std::int64_t steadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct CollectingSink : SampleSink {
+    void write(std::span<const std::int16_t> samples) override { count += samples.size(); }
+    std::size_t count = 0;
+};
+
+// eSpeak is process-wide: the window's voice and "Save as audio" share it, in any order.
+TEST(SoundServer, SpeechSpeaksAloud_BeforeAndAfterARenderingWithVoice) {
+    if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "PULSE_SERVER is not set (./test.sh sets it)";
+    std::string why;
+    auto recorder = startRecorder({}, why);
+    if (!recorder) GTEST_SKIP() << "no sound server answers: " << why;
+
+    EspeakSpeech speech;
+    struct Call {
+        std::int64_t startNs = 0, endNs = 0;
+    };
+    const auto speakAloud = [&](std::string_view text) {
+        Call call{steadyNowNs(), 0};
+        speech.speak(text);
+        call.endNs = steadyNowNs();
+        // Room to hear whether anything of it goes on after the call.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return call;
+    };
+    const auto renderedSamples = [&](VoicePlacement voice) {
+        CollectingSink sink;
+        FileOutput output(sink, 8000);
+        RenderSettings settings;
+        settings.voice = voice;
+        renderText("e", settings, output, &speech);
+        return sink.count;
+    };
+    std::vector<Call> calls;
+    try {
+        calls.push_back(speakAloud("m"));
+    } catch (const std::exception& error) {
+        GTEST_SKIP() << "eSpeak NG cannot speak here: " << error.what();
+    }
+    const std::size_t withVoice = renderedSamples(VoicePlacement::Before);
+    EXPECT_GT(withVoice, renderedSamples(VoicePlacement::None) + 800)
+        << "the rendering holds a tenth of a second of speech or more";
+    ASSERT_NO_THROW(calls.push_back(speakAloud("t")));
+    ASSERT_NO_THROW(calls.push_back(speakAloud("m")));
+    const auto samples = recorder->stop();
+
+    // Each call is heard while it runs: it starts after the call and has ended (but for the
+    // sink's latency) when the call returns, as the playback's next tone relies on.
+    const auto indexAt = [&](std::int64_t ns) {
+        return std::clamp<std::int64_t>((ns - recorder->startNs()) * kRecordRate / 1'000'000'000, 0,
+                                        std::int64_t(samples.size()));
+    };
+    constexpr std::int64_t kSinkLatencyNs = 100'000'000;
+    constexpr std::int64_t kClockErrorNs = 50'000'000;  // of the recording's start, a few ms
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE("call " + std::to_string(i));
+        const std::int64_t from = indexAt(calls[i].startNs);
+        const std::int64_t heardBy = indexAt(calls[i].endNs + kSinkLatencyNs);
+        const std::int64_t nextFrom =
+            std::max(heardBy, i + 1 < calls.size() ? indexAt(calls[i + 1].startNs - kClockErrorNs)
+                                                   : std::int64_t(samples.size()));
+        const auto loud = [](float v) { return std::abs(v) > 0.02f; };
+        const auto inCall = std::count_if(samples.begin() + from, samples.begin() + heardBy, loud);
+        EXPECT_GT(inCall, kRecordRate / 20) << "no speech heard during the call";
+        EXPECT_EQ(std::count_if(samples.begin() + heardBy, samples.begin() + nextFrom, loud), 0)
+            << "speech still heard after the call returned";
+    }
 }
 
 // A PulseAudio daemon of the test's own, so that it can be killed and started again.
