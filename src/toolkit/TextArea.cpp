@@ -356,7 +356,6 @@ QColor TextArea::textColour() const {
 
 void TextArea::keyPressEvent(QKeyEvent* event) {
     QTextCursor cursor = textCursor();
-    const int firstBlock = document()->findBlock(cursor.selectionStart()).blockNumber();
     // Between two blocks of a split paragraph there is no character to delete: take the
     // one beyond.
     if (m_splits > 0 && !cursor.hasSelection() && event->modifiers() == Qt::NoModifier) {
@@ -370,8 +369,10 @@ void TextArea::keyPressEvent(QKeyEvent* event) {
             setTextCursor(cursor);
         }
     }
+    const int blocks = document()->blockCount();
     handleKey(event);
-    startParagraphs(firstBlock);
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && document()->blockCount() > blocks) startParagraphs(1);
 }
 
 void TextArea::handleKey(QKeyEvent* event) {
@@ -391,17 +392,16 @@ void TextArea::insertFromMimeData(const QMimeData* source) {
     if (!source->hasText()) return;
     QString text = source->text();
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    QTextCursor cursor = textCursor();
-    const int firstBlock = document()->findBlock(cursor.selectionStart()).blockNumber();
-    cursor.insertText(text);
-    startParagraphs(firstBlock);
+    textCursor().insertText(text);
+    startParagraphs(static_cast<int>(text.count(QLatin1Char('\n'))));
 }
 
-void TextArea::startParagraphs(int firstBlock) {
+void TextArea::startParagraphs(int count) {
     // A block split off by the user takes the format of the block it came from, which may
     // continue a split paragraph: the user's line break is a real one.
-    if (m_splits == 0) return;
+    if (m_splits == 0 || count <= 0) return;
     const int lastBlock = textCursor().blockNumber();
+    const int firstBlock = lastBlock - count;
     const QSignalBlocker sameText(this);
     QTextCursor edit(document());
     edit.joinPreviousEditBlock();

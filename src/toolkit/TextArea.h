@@ -68,9 +68,9 @@ private:
     qreal lineWidth() const;
     /// The key press as the plain-text edit handles it, Shift+Enter made a plain Enter.
     void handleKey(QKeyEvent* event);
-    /// Makes the blocks after firstBlock up to the cursor's, just made by the user, start
-    /// paragraphs of their own.
-    void startParagraphs(int firstBlock);
+    /// Makes the last count blocks up to the cursor's, just made by the user's line breaks,
+    /// start paragraphs of their own.
+    void startParagraphs(int count);
     /// Counts the blocks that continue a split paragraph.
     void countSplits();
     /// The text from document position from to to, "\n" for each line break.
