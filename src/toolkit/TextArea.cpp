@@ -345,6 +345,8 @@ void TextArea::resizeEvent(QResizeEvent* event) {
 }
 
 void TextArea::setTextColour(const QColor& colour) {
+    // The change handler sets the colour for every received change.
+    if (textColour() == colour) return;
     QPalette colours = palette();
     colours.setColor(QPalette::Text, colour);
     setPalette(colours);
