@@ -1,5 +1,6 @@
 #include "TextArea.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSignalBlocker>
@@ -200,6 +201,14 @@ void TextArea::insertPending(qsizetype characters) {
         from = lineEnd + 1;
     }
     cursor.endEditBlock();
+    if (m_splitLines.empty()) return;
+    // The scroll bar counts the lines of every block; the view has laid out only the blocks
+    // it showed, and the others would count as one line each.
+    for (auto& [block, lines] : m_splitLines) block.setLineCount(lines);
+    m_splitLines.clear();
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    layout->blockBoundingRect(document()->lastBlock());
+    emit layout->documentSizeChanged(layout->documentSize());
 }
 
 void TextArea::insertParagraphPiece(QTextCursor& cursor, QStringView piece) {
@@ -247,6 +256,9 @@ void TextArea::insertParagraphPiece(QTextCursor& cursor, QStringView piece) {
         }
         cursor.insertText(piece.left(split - tail.size()).toString());
         piece = piece.mid(split - tail.size());
+        m_splitLines.emplace_back(
+            cursor.block(),
+            static_cast<int>(std::find(starts.begin(), starts.end(), split) - starts.begin()));
         QTextBlockFormat continuation;
         continuation.setProperty(ContinuesParagraph, true);
         cursor.insertBlock(continuation);

@@ -2,8 +2,11 @@
 
 #include <QColor>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 class QTextCursor;
 
@@ -80,6 +83,7 @@ private:
     std::int32_t m_pendingLength = 0;  ///< its length, a line break counting two
     int m_splits = 0;                  ///< blocks that continue a split paragraph
     qreal m_splitWidth = -1;           ///< the line width the splits were found at
+    std::vector<std::pair<QTextBlock, int>> m_splitLines;  ///< blocks split off, their lines
 };
 
 }  // namespace toolkit

@@ -233,6 +233,8 @@ TEST_F(LongParagraph, AppendedInPieces_ReadsAndShowsAsOneParagraph) {
         EXPECT_TRUE(area.text() == text);
         EXPECT_EQ(static_cast<std::size_t>(area.length()), engine::toCp1252(text).size());
         showWhole(text);
+        EXPECT_EQ(area.document()->lineCount(), shownLines(whole).size())
+            << "the scroll bar counts every line before the view has shown it";
         EXPECT_EQ(lineDifference(area, whole), "") << "the same lines on the screen";
     }
 }
