@@ -13,6 +13,7 @@
 #include "PracticeText.h"
 #include "PrintDevice.h"
 #include "PrintDeviceQt.h"
+#include "TextArea.h"
 #include "UserError.h"
 
 namespace ui {
@@ -109,7 +110,10 @@ void PrintText(PrintDevice& printer, const QPlainTextEdit& memo,
 
     // Each item stands at its own position or a line below the one above, whichever is
     // lower: at high resolutions the positions alone would print the items over each other.
-    const auto length = static_cast<std::int32_t>(engine::toCp1252(memo.toPlainText()).size());
+    // The practice text splits long paragraphs into blocks that are no line breaks.
+    const auto* area = qobject_cast<const toolkit::TextArea*>(&memo);
+    const QString text = area != nullptr ? area->text() : memo.toPlainText();
+    const auto length = static_cast<std::int32_t>(engine::toCp1252(text).size());
     int y = 50;
     printer.drawText(0, y, QStringLiteral("Dravelkine "));
     y = std::max(150, y + lineHeight);

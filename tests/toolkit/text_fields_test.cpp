@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "LineEdit.h"
 #include "PracticeText.h"
@@ -146,6 +150,141 @@ TEST_F(TextAreaTest, TypingRaisesOneChangePerKey_ShiftEnterIsAnOrdinaryLineBreak
     EXPECT_EQ(changes.count(), 4);
     EXPECT_EQ(area.text(), "ab\nc");
     EXPECT_EQ(area.length(), 5);
+}
+
+/// The lines a plain-text view shows, each with its text, laying out what it has not shown.
+QStringList shownLines(const QPlainTextEdit& view) {
+    QStringList lines;
+    QAbstractTextDocumentLayout* layout = view.document()->documentLayout();
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        layout->blockBoundingRect(block);
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            lines.append(block.text().mid(line.textStart(), line.textLength()));
+        }
+    }
+    return lines;
+}
+
+/// Where two views' lines first differ; empty when they are the same.
+std::string lineDifference(const QPlainTextEdit& view, const QPlainTextEdit& reference) {
+    const QStringList lines = shownLines(view);
+    const QStringList expected = shownLines(reference);
+    for (qsizetype i = 0; i < std::max(lines.size(), expected.size()); ++i) {
+        const QString line = lines.value(i, QStringLiteral("(none)"));
+        const QString wanted = expected.value(i, QStringLiteral("(none)"));
+        if (line != wanted) {
+            return "line " + std::to_string(i) + ": \"" + line.toStdString() + "\", not \"" +
+                   wanted.toStdString() + "\"";
+        }
+    }
+    return {};
+}
+
+QString repeated(const QString& piece, qsizetype length) {
+    QString text;
+    while (text.size() < length) text += piece;
+    text.truncate(length);
+    return text;
+}
+
+/// A text area shown at the main window's size, and a plain view beside it holding the same
+/// text in one block per paragraph.
+class LongParagraph : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (QPlainTextEdit* view : {static_cast<QPlainTextEdit*>(&area), &whole}) {
+            view->resize(680, 193);
+            view->show();
+        }
+        whole.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    void settle() {
+        for (int pass = 0; pass < 20; ++pass) QCoreApplication::processEvents();
+    }
+    void showWhole(const QString& text) {
+        whole.setWordWrapMode(area.wordWrapMode());
+        whole.setPlainText(text);
+    }
+
+    toolkit::TextArea area;
+    QPlainTextEdit whole;
+};
+
+TEST_F(LongParagraph, AppendedInPieces_ReadsAndShowsAsOneParagraph) {
+    const QString alphabet = repeated(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), 26);
+    const QString words = QStringLiteral("cq de dl1abc pse k  ");
+    const struct {
+        const char* name;
+        QStringList pieces;
+    } cases[] = {
+        {"one line without blanks", {repeated(alphabet, 30000)}},
+        {"words, between short lines",
+         {"first\n", repeated(words, 9000), repeated(words, 9000) + "\nlast\n\n"}},
+        {"many small appends", QStringList(40, repeated(words, 700))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        area.clearSilently();
+        for (const QString& piece : c.pieces) area.appendText(piece);
+        settle();
+        const QString text = c.pieces.join(QString());
+        EXPECT_GT(area.document()->blockCount(), text.count(u'\n') + 2) << "split into blocks";
+        EXPECT_TRUE(area.text() == text);
+        EXPECT_EQ(static_cast<std::size_t>(area.length()), engine::toCp1252(text).size());
+        showWhole(text);
+        EXPECT_EQ(area.document()->lineCount(), shownLines(whole).size())
+            << "the scroll bar counts every line before the view has shown it";
+        EXPECT_EQ(lineDifference(area, whole), "") << "the same lines on the screen";
+    }
+}
+
+TEST_F(LongParagraph, EditingAcrossASplit_ChangesOnlyWhatTheKeysSay) {
+    const QString text = repeated(QStringLiteral("abcdefghij"), 20000);
+    area.appendText(text);
+    settle();
+    const QTextBlock second = area.document()->begin().next();
+    ASSERT_TRUE(second.isValid()) << "the paragraph was not split";
+    const int split = second.position() - 1;  // characters before the split
+    QApplication::setActiveWindow(&area);
+    area.setFocus();
+    QTextCursor cursor = area.textCursor();
+
+    // Backspace and Delete at the split remove the characters either side of it.
+    cursor.setPosition(second.position());
+    area.setTextCursor(cursor);
+    QTest::keyClick(&area, Qt::Key_Backspace);
+    QString expected = text;
+    expected.remove(split - 1, 1);
+    EXPECT_TRUE(area.text() == expected);
+    QTest::keyClick(&area, Qt::Key_Delete);
+    expected.remove(split - 1, 1);
+    EXPECT_TRUE(area.text() == expected);
+
+    // Enter inside a block that continues the paragraph is a line break.
+    cursor.setPosition(area.document()->begin().next().position() + 5);
+    area.setTextCursor(cursor);
+    QTest::keyClick(&area, Qt::Key_Return);
+    const int enterAt = split - 1 + 5;
+    expected.insert(enterAt, u'\n');
+    EXPECT_TRUE(area.text() == expected);
+    EXPECT_EQ(static_cast<std::size_t>(area.length()), engine::toCp1252(expected).size());
+
+    // A copy across the split and the new line break holds the characters and that break.
+    cursor.setPosition(area.textCursor().position(), QTextCursor::MoveAnchor);
+    cursor.setPosition(10, QTextCursor::KeepAnchor);
+    area.setTextCursor(cursor);
+    area.copy();
+    EXPECT_TRUE(QApplication::clipboard()->text() == expected.mid(10, enterAt + 1 - 10));
+
+    // At another width the splits would show as short lines: the paragraphs are whole again.
+    area.resize(400, 193);
+    whole.resize(400, 193);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area.document()->blockCount(), 2);
+    EXPECT_TRUE(area.text() == expected);
+    showWhole(expected);
+    EXPECT_EQ(lineDifference(area, whole), "");
 }
 
 }  // namespace

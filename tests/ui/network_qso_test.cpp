@@ -180,8 +180,8 @@ TEST_F(NetworkQso, AHugeOneLineMessage_KeepsTheWindowAnswering_AndShowsItsFirstM
     ASSERT_TRUE(done) << "characters shown: " << state().TextLength;
     testsupport::waitUntil([] { return false; }, 100);  // a few more ticks and a repaint
 
-    // Qt lays out the million-character paragraph in one piece: about 1.5 s on an idle build
-    // machine, 4 s while it compiles. The bound only catches the freeze of minutes that a
+    // The practice text takes the paragraph a slice per pass of the event loop; the longest
+    // gap depends on the machine's load. The bound only catches the freeze of minutes that a
     // long word caused; the figure is printed below.
     EXPECT_LT(longestGapMs, 20000) << "the event loop stood still this long";
     EXPECT_TRUE(memo()->text() == expected) << "the first characters of the line, in order";
