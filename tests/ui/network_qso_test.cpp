@@ -14,6 +14,18 @@
 #include "Form1Fixture.h"
 #include "TForm2.h"
 
+// g++ says so by __SANITIZE_ADDRESS__/__SANITIZE_THREAD__, clang++ only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SANITIZED_BUILD 1
+#endif
+#endif
+#ifndef SANITIZED_BUILD
+#define SANITIZED_BUILD 0
+#endif
+
 namespace uitest {
 namespace {
 
@@ -186,7 +198,7 @@ TEST_F(NetworkQso, AHugeOneLineMessage_KeepsTheWindowAnswering_AndShowsItsFirstM
     EXPECT_LT(longestGapMs, 20000) << "the event loop stood still this long";
     EXPECT_TRUE(memo()->text() == expected) << "the first characters of the line, in order";
     const long addedKiB = statusKiB("VmHWM:") - residentBefore;
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !SANITIZED_BUILD
     // The sanitizers' shadow memory and quarantine of freed blocks say nothing of the program.
     EXPECT_LT(addedKiB, 64 * 1024 + 2 * static_cast<long>(expected.size()) / 1024)
         << "peak resident memory added, KiB";
