@@ -114,16 +114,23 @@ if [ "${DRAVELKINE_SKIP_SANITIZERS:-0}" != 1 ]; then
         fi
     done
     echo "== AddressSanitizer + UBSan ($(elapsed))"
+    # Reports need files and lines, not variables: line tables alone build faster.
+    line_tables=-gline-tables-only
+    [[ $sanitizer_cxx == *clang* ]] || line_tables=-g1
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAVELKINE_SANITIZE=address,undefined \
+        -DCMAKE_CXX_FLAGS_DEBUG="$line_tables" \
         -DDRAVELKINE_BUILD_BENCH=OFF -DCMAKE_CXX_COMPILER="$sanitizer_cxx" "${strict[@]}" > /dev/null
     cmake --build build-asan -j"$jobs"
-    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir build-asan --output-on-failure -j"$jobs" || status=1
+    export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+    # Most tests wait on timers and sockets, so twice the cores keeps them busy; the tests
+    # that record the sound server run alone, as their timing asks.
+    ctest --test-dir build-asan --output-on-failure -j"$((jobs * 2))" -LE integration || status=1
+    ctest --test-dir build-asan --output-on-failure -L integration || status=1
 
     echo "== ThreadSanitizer (network tests, the sound output's thread) ($(elapsed))"
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DDRAVELKINE_SANITIZE=thread \
-        -DDRAVELKINE_BUILD_BENCH=OFF -DCMAKE_CXX_COMPILER="$sanitizer_cxx" "${strict[@]}" > /dev/null
+        -DCMAKE_CXX_FLAGS_DEBUG="$line_tables" -DDRAVELKINE_BUILD_BENCH=OFF -DCMAKE_CXX_COMPILER="$sanitizer_cxx" "${strict[@]}" > /dev/null
     cmake --build build-tsan -j"$jobs" --target net_test net_window_test audio_test
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
     ctest --test-dir build-tsan -L network --output-on-failure || status=1

@@ -45,7 +45,8 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > build-configure.log 2>&1 \
+# Release: debug information made the build a fifth slower and the package strips it anyway.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@" > build-configure.log 2>&1 \
     || { cat build-configure.log; exit 1; }
 rm -f build-configure.log
 cmake --build build -j"$jobs"
