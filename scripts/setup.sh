@@ -45,8 +45,10 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-# Release: debug information made the build a fifth slower and the package strips it anyway.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@" > build-configure.log 2>&1 \
+# Without debug information: it made the build a fifth slower, and the package strips it.
+# -O2, as Debian builds: g++ 12 at -O3 warns falsely of overlapping copies in std::string.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" "$@" \
+    > build-configure.log 2>&1 \
     || { cat build-configure.log; exit 1; }
 rm -f build-configure.log
 cmake --build build -j"$jobs"
