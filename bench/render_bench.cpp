@@ -4,6 +4,11 @@
 // memory of each.
 //
 // usage: render_bench [--words N] [--wpm N] [--rate N] [--dir DIR] [--formats wav,ogg,...]
+//                     [--ebook2cw-wpm N,M,...]
+//
+// ebook2cw keys its own timing: at the same speed its audio of a text is longer, with more
+// silence, which encoders take faster per minute. --ebook2cw-wpm adds runs of it at other
+// speeds, such as the one whose audio is as long as Dravelkine's.
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -90,6 +95,7 @@ int main(int argc, char** argv) {
     int words = 100000, wpm = 20, rate = 8000;
     fs::path dir = fs::temp_directory_path() / ("render_bench." + std::to_string(getpid()));
     std::string formats = "wav,flac,ogg,mp3";
+    std::string ebookWpms;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--words")
@@ -102,7 +108,10 @@ int main(int argc, char** argv) {
             dir = argv[i + 1];
         else if (key == "--formats")
             formats = argv[i + 1];
+        else if (key == "--ebook2cw-wpm")
+            ebookWpms = argv[i + 1];
     }
+    if (ebookWpms.empty()) ebookWpms = std::to_string(wpm);
     fs::create_directories(dir);
     const fs::path input = dir / "book.txt";
     std::ofstream(input) << generateText(words);
@@ -110,14 +119,15 @@ int main(int argc, char** argv) {
     std::printf("%d words, %d wpm, %d samples/s, input %s\n", words, wpm, rate, input.c_str());
     std::printf("%-10s %-6s %10s %9s %12s %9s\n", "tool", "format", "audio min", "CPU s",
                 "min/CPU s", "peak MB");
-    auto report = [](const char* tool, const std::string& format, const Run& run,
+    auto report = [](const std::string& tool, const std::string& format, const Run& run,
                      const fs::path& output) {
         const double minutes = output.empty() ? 0 : audioMinutes(output);
         if (run.status != 0 || minutes <= 0) {
-            std::printf("%-10s %-6s failed (status %d)\n", tool, format.c_str(), run.status);
+            std::printf("%-10s %-6s failed (status %d)\n", tool.c_str(), format.c_str(),
+                        run.status);
             return;
         }
-        std::printf("%-10s %-6s %10.1f %9.2f %12.1f %9.1f\n", tool, format.c_str(), minutes,
+        std::printf("%-10s %-6s %10.1f %9.2f %12.1f %9.1f\n", tool.c_str(), format.c_str(), minutes,
                     run.cpuS, minutes / run.cpuS, run.peakKb / 1024.0);
         std::fflush(stdout);
         fs::remove(output);
@@ -137,13 +147,20 @@ int main(int argc, char** argv) {
         // ebook2cw writes MP3, or Ogg with -O; "-c -" keeps it to one file.
         const fs::path theirs = dir / "ebook2cw";
         fs::create_directories(theirs);
-        std::vector<std::string> command{
-            "ebook2cw", "-w",  std::to_string(wpm), "-s", std::to_string(rate), "-c", "-",
-            "-o",       "book"};
-        if (format == "ogg") command.push_back("-O");
-        command.push_back(input.string());
-        const Run run = runCommand(command, theirs);
-        report("ebook2cw", format, run, onlyFileWithExtension(theirs, "." + format));
+        std::string speeds = ebookWpms + ",";
+        for (std::size_t at; (at = speeds.find(',')) != std::string::npos;
+             speeds.erase(0, at + 1)) {
+            const std::string speed = speeds.substr(0, at);
+            if (speed.empty()) continue;
+            std::vector<std::string> command{"ebook2cw", "-w", speed, "-s",  std::to_string(rate),
+                                             "-c",       "-",  "-o",  "book"};
+            if (format == "ogg") command.push_back("-O");
+            command.push_back(input.string());
+            const Run run = runCommand(command, theirs);
+            const std::string tool =
+                speed == std::to_string(wpm) ? "ebook2cw" : "ebook2cw@" + speed;
+            report(tool, format, run, onlyFileWithExtension(theirs, "." + format));
+        }
     }
     fs::remove(input);
     return 0;

@@ -18,8 +18,8 @@ packages=(
     # pdftotext, for the printing tests.
     poppler-utils
     clang libclang-rt-14-dev  # the fuzzers (fuzz/, scripts/fuzz.sh)
-    # libsndfile: saving practice as audio (WAV, FLAC, Ogg Vorbis, MP3).
-    libsndfile1-dev
+    # Saving practice as audio: libsndfile (WAV, FLAC, Ogg Vorbis), LAME (MP3).
+    libsndfile1-dev libmp3lame-dev
     # test.sh checks the layout of the sources.
     clang-format
 )

@@ -1,5 +1,6 @@
 #include "SoundFileWriter.h"
 
+#include <lame/lame.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +35,7 @@ int majorFormat(AudioFormat format) {
         case AudioFormat::Ogg:
             return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
         case AudioFormat::Mp3:
-            return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+            break;  // through LAME itself, not libsndfile
     }
     return 0;
 }
@@ -74,6 +75,25 @@ public:
         return ok;
     }
 
+    /// Appends bytes at the end; false (and failure() set) when the system refuses.
+    bool append(const void* data, std::size_t bytes) {
+        const auto* from = static_cast<const char*>(data);
+        if (m_buffer.size() + bytes > kBufferBytes && !flush()) return false;
+        if (bytes >= kBufferBytes) return writeAll(from, bytes);
+        m_buffer.insert(m_buffer.end(), from, from + bytes);
+        return true;
+    }
+
+    /// Overwrites bytes at offset, once everything before is written.
+    bool overwrite(off_t offset, const void* data, std::size_t bytes) {
+        if (!flush()) return false;
+        if (pwrite(m_fd, data, bytes, offset) != ssize_t(bytes)) {
+            failed();
+            return false;
+        }
+        return true;
+    }
+
     static SF_VIRTUAL_IO callbacks() {
         SF_VIRTUAL_IO io{};
         io.get_filelen = [](void* self) -> sf_count_t {
@@ -103,14 +123,7 @@ public:
         };
         io.write = [](const void* data, sf_count_t count, void* self) -> sf_count_t {
             auto& file = *static_cast<BufferedFile*>(self);
-            const auto bytes = std::size_t(count);
-            if (file.m_buffer.size() + bytes > kBufferBytes && !file.flush()) return 0;
-            if (bytes >= kBufferBytes) {
-                if (!file.writeAll(static_cast<const char*>(data), bytes)) return 0;
-            } else {
-                const auto* from = static_cast<const char*>(data);
-                file.m_buffer.insert(file.m_buffer.end(), from, from + bytes);
-            }
+            if (!file.append(data, std::size_t(count))) return 0;
             file.m_position += count;
             return count;
         };
@@ -147,7 +160,73 @@ private:
     std::string m_failure;
 };
 
-namespace {}  // namespace
+// LAME called directly: libsndfile fixes its algorithm at a quality that takes about half
+// again as long, where keyed tones and silence need little of it.
+class SoundFileWriter::Mp3Encoder {
+public:
+    Mp3Encoder(BufferedFile& file, std::int32_t sampleRate) : m_file(file), m_lame(lame_init()) {
+        if (m_lame == nullptr) throw engine::UserError("LAME cannot start");
+        lame_set_in_samplerate(m_lame, sampleRate);
+        lame_set_out_samplerate(m_lame, sampleRate);
+        lame_set_num_channels(m_lame, 1);
+        lame_set_mode(m_lame, MONO);
+        // Variable bitrate at its smallest, about 20 kbit/s at 8000 samples/s: the keyed text
+        // decodes 37 dB above the coding noise, close to the 8-bit wave image's own 48 dB.
+        lame_set_VBR(m_lame, vbr_default);
+        lame_set_VBR_quality(m_lame, 9);
+        lame_set_quality(m_lame, 7);
+        // The tag frame tells players the exact length and the encoder's delay.
+        lame_set_bWriteVbrTag(m_lame, 1);
+        if (lame_init_params(m_lame) < 0) {
+            lame_close(m_lame);
+            throw engine::UserError("LAME cannot encode MP3 at " + std::to_string(sampleRate) +
+                                    " samples/s");
+        }
+    }
+    ~Mp3Encoder() { lame_close(m_lame); }
+    Mp3Encoder(const Mp3Encoder&) = delete;
+    Mp3Encoder& operator=(const Mp3Encoder&) = delete;
+
+    /// False when the file refuses the bytes (its failure() says why).
+    bool write(std::span<const std::int16_t> samples) {
+        // LAME takes a non-const pointer and a count that fits an int: feed it in pieces.
+        constexpr std::size_t kPiece = 1 << 16;
+        while (!samples.empty()) {
+            const std::size_t n = std::min(samples.size(), kPiece);
+            m_piece.assign(samples.begin(), samples.begin() + std::ptrdiff_t(n));
+            ensureRoom(n);
+            const int bytes = lame_encode_buffer(m_lame, m_piece.data(), nullptr, int(n),
+                                                 m_out.data(), int(m_out.size()));
+            if (bytes < 0) throw engine::UserError("LAME failed (" + std::to_string(bytes) + ")");
+            if (!m_file.append(m_out.data(), std::size_t(bytes))) return false;
+            samples = samples.subspan(n);
+        }
+        return true;
+    }
+
+    bool finish() {
+        ensureRoom(0);
+        const int bytes = lame_encode_flush(m_lame, m_out.data(), int(m_out.size()));
+        if (bytes < 0) throw engine::UserError("LAME failed (" + std::to_string(bytes) + ")");
+        if (!m_file.append(m_out.data(), std::size_t(bytes))) return false;
+        // The first frame was a placeholder for the tag.
+        const std::size_t tagBytes = lame_get_lametag_frame(m_lame, m_out.data(), m_out.size());
+        return tagBytes == 0 || tagBytes > m_out.size() ||
+               m_file.overwrite(0, m_out.data(), tagBytes);
+    }
+
+private:
+    void ensureRoom(std::size_t samples) {
+        // LAME's own bound for the worst case of one call.
+        const std::size_t need = samples + samples / 4 + 7200;
+        if (m_out.size() < need) m_out.resize(need);
+    }
+
+    BufferedFile& m_file;
+    lame_global_flags* m_lame;
+    std::vector<short> m_piece;
+    std::vector<unsigned char> m_out;
+};
 
 std::optional<AudioFormat> formatNamed(std::string_view name) {
     const std::string key = lower(name);
@@ -182,15 +261,29 @@ std::string formatTitle(AudioFormat format) {
 }
 
 bool formatSupported(AudioFormat format, std::int32_t sampleRate) {
+    if (format == AudioFormat::Mp3) {
+        // MPEG audio has these rates only.
+        static constexpr std::int32_t kRates[] = {8000,  11025, 12000, 16000, 22050,
+                                                  24000, 32000, 44100, 48000};
+        return std::find(std::begin(kRates), std::end(kRates), sampleRate) != std::end(kRates);
+    }
     SF_INFO info = infoFor(format, sampleRate);
     return sf_format_check(&info) != 0;
+}
+
+std::string unsupportedReason(AudioFormat format, std::int32_t sampleRate) {
+    const std::string rate = std::to_string(sampleRate) + " samples/s";
+    if (format == AudioFormat::Mp3) {
+        return "MP3 has no sampling frequency of " + rate +
+               " (it has 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 and 48000)";
+    }
+    return "This system's libsndfile cannot write " + formatTitle(format) + " at " + rate;
 }
 
 SoundFileWriter::SoundFileWriter(std::string target, AudioFormat format, std::int32_t sampleRate)
     : m_target(std::move(target)) {
     if (!formatSupported(format, sampleRate)) {
-        throw engine::UserError("This system's libsndfile cannot write " + formatTitle(format) +
-                                " at " + std::to_string(sampleRate) + " samples/s");
+        throw engine::UserError(unsupportedReason(format, sampleRate));
     }
     // Beside the target, so that the rename stays on one file system.
     std::string pattern = directoryOf(m_target) + "/.dravelkine-render-XXXXXX";
@@ -207,6 +300,15 @@ SoundFileWriter::SoundFileWriter(std::string target, AudioFormat format, std::in
     fchmod(fd, 0666 & ~mask);
 
     m_io = std::make_unique<BufferedFile>(fd);
+    if (format == AudioFormat::Mp3) {
+        try {
+            m_mp3 = std::make_unique<Mp3Encoder>(*m_io, sampleRate);
+        } catch (const engine::UserError&) {
+            discard();
+            throw;
+        }
+        return;
+    }
     SF_INFO info = infoFor(format, sampleRate);
     SF_VIRTUAL_IO io = BufferedFile::callbacks();
     m_file = sf_open_virtual(&io, SFM_WRITE, &info, m_io.get());
@@ -218,13 +320,6 @@ SoundFileWriter::SoundFileWriter(std::string target, AudioFormat format, std::in
         double quality = 0.7;
         sf_command(m_file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
     }
-    if (format == AudioFormat::Mp3) {
-        // Pure tones and silence need few bits: LAME's smallest variable bitrate keeps them
-        // clean, about 16 to 25 kbit/s at 8000 samples/s, and costs the least time (a constant
-        // 16 kbit/s, as ebook2cw writes, takes nearly twice as long through libsndfile).
-        double level = 1.0;
-        sf_command(m_file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
-    }
 }
 
 SoundFileWriter::~SoundFileWriter() {
@@ -232,14 +327,23 @@ SoundFileWriter::~SoundFileWriter() {
 }
 
 void SoundFileWriter::write(std::span<const std::int16_t> samples) {
+    if (m_mp3) {
+        if (!m_mp3->write(samples)) fail({});
+        return;
+    }
     const auto count = sf_count_t(samples.size());
     if (sf_write_short(m_file, samples.data(), count) != count) fail(sf_strerror(m_file));
 }
 
 void SoundFileWriter::commit() {
-    const int status = sf_close(m_file);
-    m_file = nullptr;
-    if (status != 0) fail(sf_error_number(status));
+    if (m_mp3) {
+        if (!m_mp3->finish()) fail({});
+        m_mp3.reset();
+    } else {
+        const int status = sf_close(m_file);
+        m_file = nullptr;
+        if (status != 0) fail(sf_error_number(status));
+    }
     if (!m_io->flush()) fail({});
     m_io.reset();
     if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
@@ -260,6 +364,7 @@ void SoundFileWriter::fail(const std::string& libraryReason) {
 void SoundFileWriter::discard() {
     if (m_file != nullptr) sf_close(m_file);
     m_file = nullptr;
+    m_mp3.reset();
     m_io.reset();
     if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
     m_temporary.clear();

@@ -21,12 +21,15 @@ std::optional<AudioFormat> formatNamed(std::string_view name);
 std::optional<AudioFormat> formatOfPath(std::string_view path);
 /// "WAV", "FLAC", "Ogg Vorbis" or "MP3".
 std::string formatTitle(AudioFormat format);
-/// Whether the libsndfile this program runs with writes format, mono, at sampleRate.
+/// Whether this program can write format, mono, at sampleRate (through the libsndfile it runs
+/// with, or LAME for MP3).
 bool formatSupported(AudioFormat format, std::int32_t sampleRate);
+/// Why format cannot be written at sampleRate, for the user.
+std::string unsupportedReason(AudioFormat format, std::int32_t sampleRate);
 
-/// Writes mono 16-bit samples to an audio file through libsndfile: WAV (16-bit PCM; RF64 past
-/// 4 GiB), FLAC, Ogg Vorbis or MP3. The file is written under a temporary name beside target
-/// and takes target's name only at commit(); destroyed uncommitted (a failure, a cancel), it
+/// Writes mono 16-bit samples to an audio file: WAV (16-bit PCM; RF64 past 4 GiB), FLAC or Ogg
+/// Vorbis through libsndfile, MP3 through LAME. The file is written under a temporary name beside
+/// target and takes target's name only at commit(); destroyed uncommitted (a failure, a cancel), it
 /// removes the temporary file, so target is never half written. Throws engine::UserError with
 /// the system's or the library's reason. One thread at a time.
 class SoundFileWriter : public SampleSink {
@@ -45,6 +48,7 @@ public:
 
     /// The file under libsndfile's writes, which it gathers in a buffer (see the .cpp).
     class BufferedFile;
+    class Mp3Encoder;
 
 private:
     void discard();
@@ -53,6 +57,7 @@ private:
     std::string m_target;
     std::string m_temporary;
     std::unique_ptr<BufferedFile> m_io;
+    std::unique_ptr<Mp3Encoder> m_mp3;  // MP3 goes through LAME, the rest through libsndfile
     sf_private_tag* m_file = nullptr;
 };
 

@@ -255,9 +255,7 @@ RenderRequest readArguments(const QStringList& args) {
 int render(const RenderRequest& request) {
     const audio::RenderSettings& settings = request.settings;
     if (!audio::formatSupported(request.format, settings.sampleRate)) {
-        throw engine::UserError("this system's libsndfile cannot write " +
-                                audio::formatTitle(request.format) + " at " +
-                                std::to_string(settings.sampleRate) + " samples/s");
+        throw engine::UserError(audio::unsupportedReason(request.format, settings.sampleRate));
     }
 
     std::int32_t unrepresentable = 0;

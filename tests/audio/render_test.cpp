@@ -319,9 +319,8 @@ TEST_F(RenderFile, EveryFormatReadsBackWithTheRenderedLength) {
         ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
         EXPECT_EQ(info.samplerate, 8000);
         EXPECT_EQ(info.channels, 1);
-        // MP3 frames hold 576 samples at this rate; the decoder may pad the last one.
-        const double slack = format == audio::AudioFormat::Mp3 ? 1152 : 0;
-        EXPECT_NEAR(double(info.frames), double(samples), slack);
+        // Exact for MP3 too: its tag frame gives the encoder's delay and padding.
+        EXPECT_EQ(info.frames, samples);
         if (format == audio::AudioFormat::Wav || format == audio::AudioFormat::Flac) {
             std::vector<std::int16_t> back(std::size_t(info.frames));
             ASSERT_EQ(sf_read_short(file, back.data(), info.frames), info.frames);
@@ -375,25 +374,32 @@ TEST_F(RenderFile, CancelOrFailure_LeavesNoFileUnderTheTargetsName) {
     EXPECT_EQ(entries(), std::vector<std::string>{"taken.wav"});
 
     // A write that the system refuses part way (a file-size limit here, a full disk alike)
-    // gives the system's reason, and the half file goes.
+    // gives the system's reason, and the half file goes: libsndfile's formats and LAME's.
     const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit small = old;
-    small.rlim_cur = 1 << 20;
+    small.rlim_cur = 1 << 16;
     setrlimit(RLIMIT_FSIZE, &small);
-    std::string message;
-    try {
-        audio::SoundFileWriter big((dir / "big.wav").string(), audio::AudioFormat::Wav, 8000);
-        const std::vector<std::int16_t> block(1 << 16, 5);
-        for (int i = 0; i < 20; ++i) big.write(block);  // 2.5 MB
-        big.commit();
-    } catch (const engine::UserError& error) {
-        message = error.what();
+    std::vector<std::string> messages;
+    for (const auto& [name, format] : {std::pair{"big.wav", audio::AudioFormat::Wav},
+                                       std::pair{"big.mp3", audio::AudioFormat::Mp3}}) {
+        try {
+            audio::SoundFileWriter big((dir / name).string(), format, 8000);
+            std::vector<std::int16_t> block(1 << 16);
+            for (std::size_t i = 0; i < block.size(); ++i) block[i] = std::int16_t(i * 7919);
+            for (int i = 0; i < 20; ++i) big.write(block);  // 2.5 MB as WAV, 0.4 MB as MP3
+            big.commit();
+            messages.push_back("no error");
+        } catch (const engine::UserError& error) {
+            messages.push_back(error.what());
+        }
     }
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
-    EXPECT_NE(message.find("big.wav: File too large"), std::string::npos) << message;
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find("big.wav: File too large"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[1].find("big.mp3: File too large"), std::string::npos) << messages[1];
     EXPECT_EQ(entries(), std::vector<std::string>{"taken.wav"});
 }
 
@@ -404,6 +410,20 @@ TEST(RenderFormat, NamesAndExtensions) {
     EXPECT_EQ(audio::formatOfPath("noext"), std::nullopt);
     EXPECT_EQ(audio::formatNamed("Wav"), audio::AudioFormat::Wav);
     EXPECT_EQ(audio::formatNamed("aiff"), std::nullopt);
+}
+
+TEST_F(RenderFile, Mp3AtARateMpegLacks_IsRefusedWithTheRatesItHas) {
+    EXPECT_TRUE(audio::formatSupported(audio::AudioFormat::Mp3, 11025));
+    EXPECT_FALSE(audio::formatSupported(audio::AudioFormat::Mp3, 5000));
+    try {
+        audio::SoundFileWriter writer((dir / "a.mp3").string(), audio::AudioFormat::Mp3, 5000);
+        ADD_FAILURE() << "MP3 at 5000 samples/s accepted";
+    } catch (const engine::UserError& error) {
+        EXPECT_NE(std::string(error.what()).find("5000 samples/s (it has 8000, 11025"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(entries().empty());
 }
 
 }  // namespace
