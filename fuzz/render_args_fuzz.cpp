@@ -112,7 +112,8 @@ std::optional<audio::AudioFormat> formatFrom(const QString& name) {
 std::optional<cli::RenderRequest> expectedRequest(const Reading& r) {
     if (r.positional.size() != 1 || r.positional[0].isEmpty()) return std::nullopt;
     const auto output = r.values.find("output");
-    if (output == r.values.end() || output->second.isEmpty()) return std::nullopt;
+    if (output == r.values.end() || output->second.isEmpty() || output->second == "-")
+        return std::nullopt;
     cli::RenderRequest e;
     e.kind = cli::RenderRequest::Kind::Render;
     e.input = r.positional[0];

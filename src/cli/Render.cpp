@@ -206,6 +206,11 @@ RenderRequest readArguments(const QStringList& args) {
     if (!parser.isSet("output") || parser.value("output").isEmpty()) {
         throw UsageError{QStringLiteral("no output given (-o FILE)")};
     }
+    // The file is written under another name and renamed when complete, which a pipe cannot
+    // be; taken as a name, "-" would leave a file called "-" in the current directory.
+    if (parser.value("output") == QLatin1String("-")) {
+        throw UsageError{QStringLiteral("-o - (standard output) is not supported; give a file")};
+    }
     request.input = inputs.first();
     request.output = parser.value("output");
 

@@ -64,6 +64,7 @@ TEST_F(RenderCommand, BadArguments_ExitTwoWithAMessageAndWriteNothing) {
         {{}, "no input"},
         {{"", "-o", out}, "no input"},
         {{in}, "no output"},
+        {{in, "-o", "-", "--format", "wav"}, "-o - (standard output) is not supported"},
         {{in, path("other.txt"), "-o", out}, "one input only"},
         {{in, "-o", path("out.aiff")}, "cannot tell the format"},
         {{in, "-o", out, "--format", "aiff"}, "--format must be"},
