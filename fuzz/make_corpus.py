@@ -126,6 +126,7 @@ RENDER_ARGS = [
     ["\xc3\xa9t\xc3\xa9.txt", "-o", "\xe2\x82\xac.wav", "--wpm", "\xd9\xa3"],
     ["in.txt", "-o", "a.wav", "--wpm", "2147483648"], ["", "-o", "a.wav"],
     ["in.txt", "-o", "a.wav", "--device", "SPEA\xe2\x84\xaaER"],
+    ["in.txt", "-o", "-", "--format", "wav"],
 ]
 write("render_args", [b"".join(a.encode("latin-1") + b"\0" for a in args)
                       for args in RENDER_ARGS])
