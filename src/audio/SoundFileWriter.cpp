@@ -48,6 +48,10 @@ SF_INFO infoFor(AudioFormat format, std::int32_t sampleRate) {
     return info;
 }
 
+// MPEG audio has these sampling frequencies only.
+constexpr std::int32_t kMpegRates[] = {8000,  11025, 12000, 16000, 22050,
+                                       24000, 32000, 44100, 48000};
+
 std::string directoryOf(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -189,13 +193,12 @@ public:
 
     /// False when the file refuses the bytes (its failure() says why).
     bool write(std::span<const std::int16_t> samples) {
-        // LAME takes a non-const pointer and a count that fits an int: feed it in pieces.
+        // LAME counts in int: feed it in pieces.
         constexpr std::size_t kPiece = 1 << 16;
         while (!samples.empty()) {
             const std::size_t n = std::min(samples.size(), kPiece);
-            m_piece.assign(samples.begin(), samples.begin() + std::ptrdiff_t(n));
             ensureRoom(n);
-            const int bytes = lame_encode_buffer(m_lame, m_piece.data(), nullptr, int(n),
+            const int bytes = lame_encode_buffer(m_lame, samples.data(), nullptr, int(n),
                                                  m_out.data(), int(m_out.size()));
             if (bytes < 0) throw engine::UserError("LAME failed (" + std::to_string(bytes) + ")");
             if (!m_file.append(m_out.data(), std::size_t(bytes))) return false;
@@ -209,10 +212,13 @@ public:
         const int bytes = lame_encode_flush(m_lame, m_out.data(), int(m_out.size()));
         if (bytes < 0) throw engine::UserError("LAME failed (" + std::to_string(bytes) + ")");
         if (!m_file.append(m_out.data(), std::size_t(bytes))) return false;
-        // The first frame was a placeholder for the tag.
-        const std::size_t tagBytes = lame_get_lametag_frame(m_lame, m_out.data(), m_out.size());
-        return tagBytes == 0 || tagBytes > m_out.size() ||
-               m_file.overwrite(0, m_out.data(), tagBytes);
+        // The first frame was a placeholder for the tag. A buffer too small is told its size.
+        std::size_t tagBytes = lame_get_lametag_frame(m_lame, m_out.data(), m_out.size());
+        if (tagBytes > m_out.size()) {
+            m_out.resize(tagBytes);
+            tagBytes = lame_get_lametag_frame(m_lame, m_out.data(), m_out.size());
+        }
+        return tagBytes == 0 || m_file.overwrite(0, m_out.data(), tagBytes);
     }
 
 private:
@@ -224,7 +230,6 @@ private:
 
     BufferedFile& m_file;
     lame_global_flags* m_lame;
-    std::vector<short> m_piece;
     std::vector<unsigned char> m_out;
 };
 
@@ -262,10 +267,8 @@ std::string formatTitle(AudioFormat format) {
 
 bool formatSupported(AudioFormat format, std::int32_t sampleRate) {
     if (format == AudioFormat::Mp3) {
-        // MPEG audio has these rates only.
-        static constexpr std::int32_t kRates[] = {8000,  11025, 12000, 16000, 22050,
-                                                  24000, 32000, 44100, 48000};
-        return std::find(std::begin(kRates), std::end(kRates), sampleRate) != std::end(kRates);
+        return std::find(std::begin(kMpegRates), std::end(kMpegRates), sampleRate) !=
+               std::end(kMpegRates);
     }
     SF_INFO info = infoFor(format, sampleRate);
     return sf_format_check(&info) != 0;
@@ -274,8 +277,12 @@ bool formatSupported(AudioFormat format, std::int32_t sampleRate) {
 std::string unsupportedReason(AudioFormat format, std::int32_t sampleRate) {
     const std::string rate = std::to_string(sampleRate) + " samples/s";
     if (format == AudioFormat::Mp3) {
-        return "MP3 has no sampling frequency of " + rate +
-               " (it has 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 and 48000)";
+        std::string rates;
+        for (const std::int32_t r : kMpegRates) {
+            const bool last = r == kMpegRates[std::size(kMpegRates) - 1];
+            rates += (rates.empty() ? "" : last ? " and " : ", ") + std::to_string(r);
+        }
+        return "MP3 has no sampling frequency of " + rate + " (it has " + rates + ")";
     }
     return "This system's libsndfile cannot write " + formatTitle(format) + " at " + rate;
 }
