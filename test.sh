@@ -47,6 +47,12 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || stat
 
 ctest --test-dir build --output-on-failure -j"$jobs" || status=1
 
+# The built program read through AT-SPI under Xvfb, as a screen reader reads it.
+echo "== Accessibility bus ($(elapsed))"
+a11y_status=0
+env -u QT_QPA_PLATFORM scripts/a11y-bus-test.sh build/dravelkine || a11y_status=$?
+if [ "$a11y_status" != 0 ] && [ "$a11y_status" != 77 ]; then status=1; fi
+
 # The sound integration tests ran above on PulseAudio; the rhythm probe (a short text, the
 # window keying it) checks the rhythm and that nothing but the tones is heard.
 probe() {

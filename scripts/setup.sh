@@ -22,6 +22,8 @@ packages=(
     libsndfile1-dev libmp3lame-dev
     # test.sh checks the layout of the sources.
     clang-format
+    # The accessibility bus test: an X server, a session bus, AT-SPI and its Python client.
+    xvfb dbus-x11 at-spi2-core python3-pyatspi
 )
 # Installing and packaging: gzip'd manual page, Debian package (cpack, dpkg-shlibdeps needs
 # dpkg-dev and file), and the checkers test.sh runs on what is installed.

@@ -74,7 +74,7 @@ TForm2::TForm2(PracticeTextLink& link, QWidget* mainWindow)
       m_handOver(toolkit::runGuarded),
       m_receiver(link, m_handOver, toolkit::runGuarded),
       TcpServer1([this](Connection& clientSocket) { TcpServer1Accept(clientSocket); }) {
-    toolkit::installAccessibility();
+    toolkit::readAsWindow(this);
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Network QSO"));
     setAccessibleName(windowTitle());

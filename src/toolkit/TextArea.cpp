@@ -1,5 +1,7 @@
 #include "TextArea.h"
 
+#include "Accessibility.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -79,6 +81,7 @@ bool actsOnText(QEvent::Type type) {
 }  // namespace
 
 TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent) {
+    installAccessibility();
     setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -106,6 +109,46 @@ QString TextArea::documentText(int from, int to) const {
     }
     toPlain(text);
     return text;
+}
+
+int TextArea::documentPosition(int offset) const {
+    const_cast<TextArea*>(this)->insertPending();
+    if (m_splits == 0) return offset;
+    int before = 0;  // characters of text() before block
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const int characters = block.length() - 1;
+        if (offset <= before + characters) return block.position() + (offset - before);
+        const QTextBlock next = block.next();
+        before += characters + (next.isValid() && continues(next) ? 0 : 1);
+    }
+    return document()->characterCount() - 1;
+}
+
+int TextArea::textOffset(int position) const {
+    const_cast<TextArea*>(this)->insertPending();
+    if (m_splits == 0) return position;
+    // Each block boundary is a document position; only a paragraph's end is a character.
+    int joins = 0;
+    const QTextBlock at = document()->findBlock(position);
+    for (QTextBlock block = document()->begin(); block.isValid() && block != at;
+         block = block.next()) {
+        if (continues(block.next())) ++joins;
+    }
+    return position - joins;
+}
+
+void TextArea::replaceText(int start, int end, const QString& text) {
+    QTextCursor cursor(document());
+    cursor.setPosition(documentPosition(start));
+    cursor.setPosition(documentPosition(end), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    QString typed = text;
+    typed.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    typed.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    typed.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    typed.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    textCursor().insertText(typed);
+    startParagraphs(static_cast<int>(typed.count(QLatin1Char('\n'))));
 }
 
 void TextArea::assign(const QString& text) {
@@ -380,6 +423,22 @@ void TextArea::keyPressEvent(QKeyEvent* event) {
         } else if (event->key() == Qt::Key_Delete && cursor.atBlockEnd() &&
                    continues(cursor.block().next())) {
             cursor.movePosition(QTextCursor::NextCharacter);
+            setTextCursor(cursor);
+        }
+    }
+    // Nor is there one to step over: a cursor key moves past the split first.
+    const Qt::KeyboardModifiers moveModifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (m_splits > 0 && (moveModifiers == Qt::NoModifier || moveModifiers == Qt::ShiftModifier)) {
+        const auto mode =
+            moveModifiers == Qt::ShiftModifier ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+        const bool collapses = mode == QTextCursor::MoveAnchor && cursor.hasSelection();
+        if (!collapses && event->key() == Qt::Key_Left && cursor.atBlockStart() &&
+            continues(cursor.block())) {
+            cursor.movePosition(QTextCursor::PreviousCharacter, mode);
+            setTextCursor(cursor);
+        } else if (!collapses && event->key() == Qt::Key_Right && cursor.atBlockEnd() &&
+                   continues(cursor.block().next())) {
+            cursor.movePosition(QTextCursor::NextCharacter, mode);
             setTextCursor(cursor);
         }
     }

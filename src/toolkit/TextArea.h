@@ -47,6 +47,15 @@ public:
     void setTextColour(const QColor& colour);
     QColor textColour() const;
 
+    /// The document position of offset in text() (0 to its size); where a paragraph is
+    /// split, the end of the earlier block. Puts all appended text in the document first.
+    int documentPosition(int offset) const;
+    /// The offset in text() of a document position.
+    int textOffset(int position) const;
+    /// Replaces the characters from offset start to end of text() with text, as if typed:
+    /// each "\n" starts a paragraph. The caret ends after the new text.
+    void replaceText(int start, int end, const QString& text);
+
 protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;

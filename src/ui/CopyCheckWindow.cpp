@@ -14,6 +14,7 @@
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -22,6 +23,7 @@
 #include <limits>
 #include <map>
 
+#include "Accessibility.h"
 #include "Generators.h"
 #include "Placing.h"
 #include "PracticeText.h"
@@ -142,6 +144,7 @@ CopyCheckWindow::CopyCheckWindow(const QString& databasePath, QWidget* parent)
     setWindowTitle(QStringLiteral("Copy check"));
     setObjectName(QStringLiteral("CopyCheckWindow"));
     setAccessibleName(QStringLiteral("Copy check"));
+    toolkit::readAsWindow(this);
 
     m_tabs = named(new QTabWidget, "tabs", QStringLiteral("Copy check"));
     m_copyBox = named(new QPlainTextEdit, "copyBox", QStringLiteral("Your copy:"));
@@ -153,6 +156,11 @@ CopyCheckWindow::CopyCheckWindow(const QString& databasePath, QWidget* parent)
         named(new QPushButton(QStringLiteral("Check")), "checkButton", QStringLiteral("Check"));
     m_clearButton =
         named(new QPushButton(QStringLiteral("Clear")), "clearButton", QStringLiteral("Clear"));
+    m_resultSummary = named(new QLabel, "resultSummary");
+    // Its text is its name: a screen reader speaks it when it is announced.
+    toolkit::readShownText(m_resultSummary, QAccessible::Notification);
+    m_resultSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_resultSummary->hide();
     m_resultView = named(new QTextBrowser, "resultView", QStringLiteral("Result:"));
     QFont resultFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m_resultView->document()->setDefaultFont(resultFont);
@@ -161,6 +169,7 @@ CopyCheckWindow::CopyCheckWindow(const QString& databasePath, QWidget* parent)
     m_resultText->setMaximumHeight(120);
     m_storeMessage = named(new QLabel, "storeMessage", QStringLiteral("History file"));
     m_storeMessage->setWordWrap(true);
+    toolkit::readShownText(m_storeMessage);
     m_storeMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* copyPage = new QWidget;
@@ -172,6 +181,7 @@ CopyCheckWindow::CopyCheckWindow(const QString& databasePath, QWidget* parent)
     buttons->addWidget(m_clearButton);
     buttons->addStretch();
     copyLayout->addLayout(buttons);
+    copyLayout->addWidget(m_resultSummary);
     copyLayout->addWidget(labelFor(QStringLiteral("Result:"), m_resultView));
     copyLayout->addWidget(m_resultView, 3);
     copyLayout->addWidget(labelFor(QStringLiteral("Result as text:"), m_resultText));
@@ -192,6 +202,7 @@ CopyCheckWindow::CopyCheckWindow(const QString& databasePath, QWidget* parent)
     m_practiseButton->setEnabled(false);
     m_historyMessage = named(new QLabel, "historyMessage", QStringLiteral("History message"));
     m_historyMessage->setWordWrap(true);
+    toolkit::readShownText(m_historyMessage);
     for (QChartView* view : {m_accuracyChart, m_errorRateChart}) {
         view->setRenderHint(QPainter::Antialiasing);
         view->setMinimumHeight(200);
@@ -225,6 +236,13 @@ CopyCheckWindow::CopyCheckWindow(const QString& databasePath, QWidget* parent)
     };
 
     connect(m_checkButton, &QPushButton::clicked, this, &CopyCheckWindow::check);
+    // Checks while the learner types; like the button, never while it is disabled.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setObjectName(QStringLiteral("checkKey"));
+        connect(shortcut, &QShortcut::activated, m_checkButton, &QAbstractButton::click);
+    }
     connect(m_clearButton, &QPushButton::clicked, this, &CopyCheckWindow::clearCopy);
     connect(m_lastChecks, &QSpinBox::valueChanged, this, &CopyCheckWindow::refreshHistory);
     connect(m_exportButton, &QPushButton::clicked, this, &CopyCheckWindow::exportCsv);
@@ -267,11 +285,22 @@ void CopyCheckWindow::clearCopy() {
     m_copyBox->clear();
 }
 
+void CopyCheckWindow::focusCopyBox() {
+    m_tabs->setCurrentIndex(0);
+    m_copyBox->setFocus(Qt::OtherFocusReason);
+}
+
+void CopyCheckWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    focusCopyBox();
+}
+
 void CopyCheckWindow::runCheck(bool save) {
     const QString copy = m_copyBox->toPlainText();
     m_result = training::checkCopy(m_record.text(), engine::toCp1252(copy));
     m_resultView->setHtml(resultHtml(m_result, m_record.settings()));
     m_resultText->setPlainText(training::plainText(m_result, m_record.settings()));
+    announceResult();
     if (!save || m_result.sentChars == 0) return;
     training::CheckEntry entry;
     entry.checkedAt = QDateTime::currentDateTimeUtc();
@@ -291,8 +320,28 @@ void CopyCheckWindow::runCheck(bool save) {
     if (saved && m_checkSaved) m_checkSaved(entry);
 }
 
+void CopyCheckWindow::announceResult() {
+    const QString summary = m_result.sentChars > 0
+                                ? QStringLiteral("Accuracy: %1 (%2 of %3 characters correct)")
+                                      .arg(training::percent(m_result.accuracy()))
+                                      .arg(m_result.correct)
+                                      .arg(m_result.sentChars)
+                                : QStringLiteral("Nothing has been sent yet.");
+    toolkit::showText(m_resultSummary, summary);
+    const bool shown = m_resultSummary->isVisible();
+    m_resultSummary->show();
+    // A notification that comes into view is spoken (Orca); showing it again repeats it, and
+    // platforms that speak alerts get one.
+    if (shown) {
+        QAccessibleEvent again(m_resultSummary, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&again);
+    }
+    QAccessibleEvent alert(m_resultSummary, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
 void CopyCheckWindow::showStoreMessage() {
-    m_storeMessage->setText(m_store->message());
+    toolkit::showText(m_storeMessage, m_store->message());
     m_storeMessage->setVisible(!m_store->message().isEmpty());
 }
 
@@ -364,13 +413,14 @@ void CopyCheckWindow::practiseWeakCharacters() {
     if (!m_target) return;
     const auto weights = training::weakCharacterWeights(m_store->errorRates(m_lastChecks->value()));
     if (weights.empty()) {
-        m_historyMessage->setText(
-            QStringLiteral("No errors in the last %1 checks: nothing to practise.")
-                .arg(m_lastChecks->value()));
+        toolkit::showText(m_historyMessage,
+                          QStringLiteral("No errors in the last %1 checks: nothing to practise.")
+                              .arg(m_lastChecks->value()));
         return;
     }
     practice::runWeightedGroups(weights, *m_target);
-    m_historyMessage->setText(
+    toolkit::showText(
+        m_historyMessage,
         QStringLiteral("The practice text now holds groups of your weak characters."));
 }
 
@@ -380,9 +430,9 @@ void CopyCheckWindow::exportCsv() {
     QFile file(path);
     const bool ok =
         file.open(QIODevice::WriteOnly | QIODevice::Truncate) && m_store->exportCsv(file);
-    m_historyMessage->setText(
-        ok ? QStringLiteral("History written to %1.").arg(path)
-           : QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    toolkit::showText(m_historyMessage,
+                      ok ? QStringLiteral("History written to %1.").arg(path)
+                         : QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
 }
 
 }  // namespace ui

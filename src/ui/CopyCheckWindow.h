@@ -68,6 +68,8 @@ public:
     void check();
     /// "Clear": empties the copy box.
     void clearCopy();
+    /// Shows the "Copy" tab with the focus in the copy box.
+    void focusCopyBox();
     /// Reloads both history charts from the store.
     void refreshHistory();
     /// "Practise weak characters".
@@ -78,14 +80,20 @@ public:
     /// The last result shown.
     const training::CheckResult& result() const { return m_result; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void runCheck(bool save);
+    /// Shows the result's summary and has screen readers speak it.
+    void announceResult();
     void showStoreMessage();
 
     QTabWidget* m_tabs;
     QPlainTextEdit* m_copyBox;      ///< what the learner typed, in a monospace font
     QPushButton* m_checkButton;     ///< "Check": checks the copy now
     QPushButton* m_clearButton;     ///< "Clear": empties the copy box
+    QLabel* m_resultSummary;        ///< the accuracy in one line, spoken after each check
     QTextBrowser* m_resultView;     ///< the marked sent record above the aligned copy
     QPlainTextEdit* m_resultText;   ///< the same result as plain text, for screen readers
     QLabel* m_storeMessage;         ///< what went wrong with the history file, if anything

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "Accessibility.h"
 #include "LessonHost.h"
 #include "Placing.h"
 #include "PracticeTextTarget.h"
@@ -77,6 +78,7 @@ KochCourseWindow::KochCourseWindow(LessonHost& host, const QString& databasePath
     setWindowTitle(QStringLiteral("Koch course"));
     setObjectName(QStringLiteral("KochCourseWindow"));
     setAccessibleName(QStringLiteral("Koch course"));
+    toolkit::readAsWindow(this);
 
     m_lesson = spinBox("lesson", QStringLiteral("Lesson:"), training::kFirstLesson,
                        training::kFirstLesson, training::kFirstLesson);
@@ -85,6 +87,7 @@ KochCourseWindow::KochCourseWindow(LessonHost& host, const QString& databasePath
     m_characters = named(new QLabel, "characters", QStringLiteral("Characters:"));
     m_characters->setTextFormat(Qt::RichText);
     m_best = named(new QLabel, "bestScore", QStringLiteral("Best score:"));
+    toolkit::readShownText(m_best);
     m_characterSpeed =
         spinBox("characterSpeed", QStringLiteral("Character speed (wpm):"), 1, 99, 20);
     m_effectiveSpeed =
@@ -95,6 +98,7 @@ KochCourseWindow::KochCourseWindow(LessonHost& host, const QString& databasePath
                           QStringLiteral("Start lesson"));
     m_message = named(new QLabel, "message", QStringLiteral("Outcome"));
     m_message->setWordWrap(true);
+    toolkit::readShownText(m_message);
     m_startTimer = new QTimer(this);
     m_startTimer->setObjectName(QStringLiteral("startTimer"));
     m_startTimer->setSingleShot(true);
@@ -122,7 +126,7 @@ KochCourseWindow::KochCourseWindow(LessonHost& host, const QString& databasePath
     reloadProgress();
     m_lesson->setValue(training::currentLesson(m_progress));
     showLesson();
-    m_message->setText(m_store->message());
+    toolkit::showText(m_message, m_store->message());
 
     connect(m_lesson, &QSpinBox::valueChanged, this, [this] {
         showLesson();
@@ -156,14 +160,14 @@ void KochCourseWindow::showLesson() {
             .arg(QString::fromLatin1(training::lessonCharacters(lesson)))
             .arg(quoted(training::newestCharacter(lesson))));
     const auto best = m_progress.bestAccuracy.find(lesson);
-    m_best->setText(best == m_progress.bestAccuracy.end()
-                        ? QStringLiteral("none yet")
-                        : QStringLiteral("%1 %").arg(percent(best->second)));
+    toolkit::showText(m_best, best == m_progress.bestAccuracy.end()
+                                  ? QStringLiteral("none yet")
+                                  : QStringLiteral("%1 %").arg(percent(best->second)));
 }
 
 void KochCourseWindow::saveChoice() {
     if (!m_store->saveCourseChoice(m_lesson->value(), m_chooseAny->isChecked())) {
-        m_message->setText(m_store->message());
+        toolkit::showText(m_message, m_store->message());
     }
 }
 
@@ -197,7 +201,7 @@ void KochCourseWindow::checkStored(const training::CheckEntry& entry) {
     reloadProgress();
     QString message = lessonOutcome(lesson, entry.result.accuracy(), passMark);
     if (!m_store->message().isEmpty()) message += QLatin1Char('\n') + m_store->message();
-    m_message->setText(message);
+    toolkit::showText(m_message, message);
     if (training::passes(entry.result.accuracy(), passMark) && m_lesson->value() == lesson) {
         m_lesson->setValue(std::min(lesson + 1, m_lesson->maximum()));
     }

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -350,13 +351,18 @@ void TForm1::wireHandlers() {
 }
 
 void TForm1::setKeyboardShortcuts() {
-    // A key clicks its button, so it does nothing while the button is disabled.
+    // A key clicks its button, so it does nothing while the button is disabled. It works in
+    // every window of the program (the learner types in "Copy check" while it plays), but
+    // not while a modal box waits for an answer.
     const std::pair<QPushButton*, Qt::Key> keys[] = {
         {Button1, Qt::Key_F5}, {Button4, Qt::Key_F6}, {Button9, Qt::Key_F7}};
     for (const auto& [button, key] : keys) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setObjectName(button->objectName() + QStringLiteral("Key"));
-        connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+        shortcut->setContext(Qt::ApplicationShortcut);
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (QApplication::activeModalWidget() == nullptr) button->click();
+        });
     }
 }
 
@@ -486,6 +492,7 @@ void TForm1::openCopyCheck(std::int32_t lesson, double passMark) {
     CopyCheckWindow& window = copyCheckWindow();
     window.setLesson(lesson, passMark);
     Copycheck1Click();
+    window.focusCopyBox();
     window.playbackStarted();
 }
 

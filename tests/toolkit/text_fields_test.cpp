@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QSignalSpy>
@@ -285,6 +286,137 @@ TEST_F(LongParagraph, EditingAcrossASplit_ChangesOnlyWhatTheKeysSay) {
     EXPECT_TRUE(area.text() == expected);
     showWhole(expected);
     EXPECT_EQ(lineDifference(area, whole), "");
+}
+
+/// Offsets of text() at and either side of every split of area's paragraphs, and at the ends.
+std::vector<int> offsetsAroundSplits(const toolkit::TextArea& area) {
+    std::vector<int> offsets{1, 2};
+    for (QTextBlock block = area.document()->begin().next(); block.isValid();
+         block = block.next()) {
+        const int offset = area.textOffset(block.position());
+        offsets.insert(offsets.end(), {offset - 1, offset, offset + 1});
+    }
+    const int size = static_cast<int>(area.text().size());
+    offsets.insert(offsets.end(), {size - 1, size});
+    return offsets;
+}
+
+/// Where the two text interfaces first read a unit at an offset differently, or where mine
+/// reads the unit before or after one other than the one at the neighbouring offset; empty
+/// when they agree.
+std::string readingDifference(QAccessibleTextInterface* mine, QAccessibleTextInterface* plain,
+                              const std::vector<int>& offsets) {
+    const std::pair<const char*, QAccessible::TextBoundaryType> units[] = {
+        {"character", QAccessible::CharBoundary}, {"line", QAccessible::LineBoundary}};
+    const auto span = [](int start, int end) {
+        return std::to_string(start) + "-" + std::to_string(end);
+    };
+    for (const int offset : offsets) {
+        for (const auto& [unit, type] : units) {
+            const std::string where = std::string(unit) + " offset " + std::to_string(offset);
+            int start = 0, end = 0, plainStart = 0, plainEnd = 0;
+            const QString text = mine->textAtOffset(offset, type, &start, &end);
+            const QString expected = plain->textAtOffset(offset, type, &plainStart, &plainEnd);
+            if (text != expected || start != plainStart || end != plainEnd) {
+                return where + ": " + span(start, end) + ", not " + span(plainStart, plainEnd);
+            }
+            int otherStart = 0, otherEnd = 0, nextStart = 0, nextEnd = 0;
+            if (start > 0) {
+                mine->textBeforeOffset(offset, type, &otherStart, &otherEnd);
+                mine->textAtOffset(start - 1, type, &nextStart, &nextEnd);
+                if (otherStart != nextStart || otherEnd != nextEnd) {
+                    return where + " before: " + span(otherStart, otherEnd);
+                }
+            }
+            // A line ends before its line break.
+            const int next = end + (type == QAccessible::LineBoundary && text.size() > 0 &&
+                                    mine->text(end, end + 1) == "\n");
+            if (next < mine->characterCount()) {
+                mine->textAfterOffset(offset, type, &otherStart, &otherEnd);
+                mine->textAtOffset(next, type, &nextStart, &nextEnd);
+                if (otherStart != nextStart || otherEnd != nextEnd) {
+                    return where + " after: " + span(otherStart, otherEnd);
+                }
+            }
+        }
+    }
+    return {};
+}
+
+TEST_F(LongParagraph, ScreenReadersReadTheParagraphsWhole_AsInAPlainView) {
+    const QString words = QStringLiteral("cq de dl1abc pse k. ");
+    const QString text =
+        "first\n" + repeated(words, 120000) + "\n" + repeated(QStringLiteral("abcdefghij"), 9000);
+    area.appendText(text);
+    settle();
+    showWhole(text);
+    ASSERT_GT(area.document()->blockCount(), 4) << "the paragraphs were not split";
+    QAccessibleInterface* mine = QAccessible::queryAccessibleInterface(&area);
+    QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(&whole);
+    ASSERT_NE(mine->textInterface(), nullptr);
+    QAccessibleTextInterface* reader = mine->textInterface();
+
+    EXPECT_EQ(reader->characterCount(), text.size());
+    EXPECT_TRUE(reader->text(0, -1) == text) << "no line break where a paragraph is split";
+    EXPECT_EQ(mine->text(QAccessible::Value).size(), text.size());
+    const std::vector<int> offsets = offsetsAroundSplits(area);
+    EXPECT_EQ(readingDifference(reader, plain->textInterface(), offsets), "");
+
+    for (const int offset : offsets) {
+        SCOPED_TRACE(offset);
+        reader->setCursorPosition(offset);
+        EXPECT_EQ(reader->cursorPosition(), offset);
+        const int last = std::min<int>(offset + 1, text.size());
+        reader->setSelection(0, offset - 1, last);
+        int start = 0, end = 0;
+        reader->selection(0, &start, &end);
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(offset - 1, last));
+    }
+}
+
+TEST_F(LongParagraph, EditsThroughTheScreenReader_AndCursorKeys_CountEveryCharacterOnce) {
+    const QString text = repeated(QStringLiteral("abcdefghij"), 20000);
+    area.appendText(text);
+    settle();
+    const QTextBlock second = area.document()->begin().next();
+    ASSERT_TRUE(second.isValid()) << "the paragraph was not split";
+    const int split = area.textOffset(second.position());
+    QAccessibleTextInterface* reader =
+        QAccessible::queryAccessibleInterface(&area)->textInterface();
+    QApplication::setActiveWindow(&area);
+    area.setFocus();
+
+    // One press, one character, either way across the split, with or without Shift.
+    reader->setCursorPosition(split - 1);
+    QTest::keyClick(&area, Qt::Key_Right);
+    QTest::keyClick(&area, Qt::Key_Right);
+    EXPECT_EQ(reader->cursorPosition(), split + 1);
+    QTest::keyClick(&area, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&area, Qt::Key_Left, Qt::ShiftModifier);
+    int start = 0, end = 0;
+    reader->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(split - 1, split + 1));
+    QTest::keyClick(&area, Qt::Key_Right);
+    EXPECT_EQ(reader->selectionCount(), 0);
+    QTest::keyClick(&area, Qt::Key_Left);
+    QTest::keyClick(&area, Qt::Key_Left);
+    EXPECT_EQ(reader->cursorPosition(), split - 1);
+
+    QAccessibleEditableTextInterface* editor =
+        QAccessible::queryAccessibleInterface(&area)->editableTextInterface();
+    ASSERT_NE(editor, nullptr);
+    QString expected = text;
+    editor->insertText(split, QStringLiteral("XY"));
+    expected.insert(split, QStringLiteral("XY"));
+    EXPECT_TRUE(area.text() == expected);
+    editor->deleteText(split - 1, split + 3);
+    expected.remove(split - 1, 4);
+    EXPECT_TRUE(area.text() == expected);
+    editor->replaceText(split - 2, split, QStringLiteral("\n"));
+    expected.replace(split - 2, 2, QStringLiteral("\n"));
+    EXPECT_TRUE(area.text() == expected) << "an inserted line break is one";
+    EXPECT_EQ(reader->characterCount(), expected.size());
+    EXPECT_EQ(static_cast<std::size_t>(area.length()), engine::toCp1252(expected).size());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The "Training" menu on the real main window: the copy check records what the keying
 // engine really sends, and a Koch lesson starts through the main window's own fields.
+#include <QAccessible>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
@@ -28,6 +30,29 @@ public:
 
 private:
     QTemporaryDir m_data;
+};
+
+/// The accessibility events raised while it lives, as a screen reader would receive them.
+class EventRecorder {
+public:
+    EventRecorder() {
+        s_events.clear();
+        QAccessible::setActive(true);
+        m_previous = QAccessible::installUpdateHandler(
+            [](QAccessibleEvent* event) { s_events.emplace_back(event->type(), event->object()); });
+    }
+    ~EventRecorder() {
+        QAccessible::installUpdateHandler(m_previous);
+        QAccessible::setActive(false);
+    }
+    bool raised(QAccessible::Event type, const QObject* object) const {
+        return std::count(s_events.begin(), s_events.end(), std::make_pair(type, object)) > 0;
+    }
+    void clear() { s_events.clear(); }
+
+private:
+    static inline std::vector<std::pair<QAccessible::Event, const QObject*>> s_events;
+    QAccessible::UpdateHandler m_previous = nullptr;
 };
 
 // One letter per aligned place: c correct, w wrong, m missed, x extra.
@@ -85,6 +110,58 @@ TEST_F(Training, CopyCheckScoresWhatThePlaybackReallySent) {
                         ->toPlainText()
                         .startsWith(QString("Accuracy: %1 %").arg(c.accuracy * 100, 0, 'f', 1)));
     }
+}
+
+TEST_F(Training, CopyCheckFromTheKeyboardAlone_ItsResultIsSpoken) {
+    useFastSpeed();
+    typeText("abcd");
+    trigger("Copycheck1");
+    ui::CopyCheckWindow* window = copyWindow();
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* copyBox = window->findChild<QPlainTextEdit*>("copyBox");
+    EXPECT_TRUE(copyBox->hasFocus()) << "the copy box has the focus when the window opens";
+
+    // Run, pause and stop from the window the learner types in.
+    QTest::keyClick(copyBox, Qt::Key_F5);
+    EXPECT_TRUE(state().Running);
+    QTest::keyClick(copyBox, Qt::Key_F6);
+    EXPECT_FALSE(state().Running);
+    QTest::keyClick(copyBox, Qt::Key_F5);
+    ASSERT_TRUE(waitForEnd());
+    QTest::keyClick(copyBox, Qt::Key_F7);
+    EXPECT_TRUE(copyBox->toPlainText().isEmpty()) << "the keys type nothing";
+
+    // Ctrl+Return checks; the summary is announced, and reads as its text.
+    const EventRecorder events;
+    QTest::keyClicks(copyBox, "abxd");
+    QTest::keyClick(copyBox, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(copyBox->toPlainText(), "abxd") << "Ctrl+Return is no line break";
+    EXPECT_EQ(window->result().correct, 3);
+    auto* summary = window->findChild<QLabel*>("resultSummary");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->isVisible());
+    EXPECT_EQ(summary->text(), "Accuracy: 75.0 % (3 of 4 characters correct)");
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(summary);
+    EXPECT_EQ(spoken->role(), QAccessible::Notification);
+    EXPECT_EQ(spoken->text(QAccessible::Name), summary->text());
+    EXPECT_TRUE(events.raised(QAccessible::ObjectShow, summary)) << "Orca speaks it as shown";
+    EXPECT_TRUE(events.raised(QAccessible::Alert, summary));
+
+    // Under a modal box the keys do nothing.
+    QDialog box(window);
+    box.setModal(true);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    QTest::keyClick(&box, Qt::Key_F5);
+    EXPECT_FALSE(state().Running);
+    box.hide();
+
+    // A Koch lesson puts the focus back in the copy box.
+    window->findChild<QPushButton*>("clearButton")->setFocus();
+    form->openCopyCheck(3, 0.9);
+    EXPECT_TRUE(copyBox->hasFocus());
 }
 
 TEST_F(Training, KochLessonSetsTheFieldsHidesTheTextAndStartsASecondLater) {

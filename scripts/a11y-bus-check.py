@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Reads the running program through the accessibility bus, as a screen reader does.
+
+Run by scripts/a11y-bus-test.sh, which starts the program; exits 1 on any fault found."""
+import sys
+import time
+
+import pyatspi
+
+MENUS = {
+    "File": ["Print", "Save as audio..."],
+    "Random": ["a-z with aoa", "Mix of all + aoa"],
+    "Training": ["Copy check...", "Koch course..."],
+    "Help": ["About Dravelkine"],
+}
+faults = []
+
+
+def wait_for(what, find, seconds=15):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            found = find()
+        except Exception:  # a node may vanish while the tree is read
+            found = None
+        if found:
+            return found
+        time.sleep(0.1)
+    faults.append(f"not found on the bus: {what}")
+    return None
+
+
+def descendants(node, depth=0):
+    if node is None or depth > 40:
+        return
+    yield node
+    for i in range(node.childCount):
+        yield from descendants(node.getChildAtIndex(i), depth + 1)
+
+
+def find(root, role, name=None):
+    for node in descendants(root):
+        if node.getRoleName() == role and (name is None or node.name == name):
+            return node
+    return None
+
+
+def application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == "dravelkine" and app.childCount > 0:
+            return app
+    return None
+
+
+def window(app, title):
+    for i in range(app.childCount):
+        child = app.getChildAtIndex(i)
+        if child is not None and child.name == title:
+            return child
+    return None
+
+
+def text_of(node):
+    """What a screen reader can read of node: name, description and text."""
+    parts = [node.name, node.description]
+    try:
+        text = node.queryText()
+        parts.append(text.getText(0, text.characterCount))
+    except NotImplementedError:
+        pass
+    return " | ".join(parts)
+
+
+app = wait_for("the program", application)
+if app is None:
+    print("\n".join(faults))
+    sys.exit(1)
+main = wait_for("the main window", lambda: window(app, "Dravelkine    2.03"))
+
+# Every menu's items, each a menu item with its caption.
+for menu_name, items in MENUS.items():
+    menu = find(main, "menu", menu_name)
+    if menu is None:
+        faults.append(f'menu "{menu_name}" missing')
+        continue
+    found = [menu.getChildAtIndex(i) for i in range(menu.childCount)]
+    names = [item.name for item in found if item.getRoleName() == "menu item"]
+    print(f'menu "{menu_name}": {names}')
+    if names != items:
+        faults.append(f'menu "{menu_name}" reads {names}, not {items}')
+
+# "Fill in with char": the count after a fill typed through the bus.
+field = find(main, "text", "Fill in with char")
+count = find(main, "label", "Characters in the set")
+if field is None or count is None:
+    faults.append("the fill-in field or its count is missing")
+else:
+    field.queryEditableText().setTextContents("abcdefg")
+    read = wait_for("the count 7", lambda: "7" in text_of(count) and text_of(count))
+    print(f"fill-in count: {read}")
+
+# The history-file message after a damaged database, in "Copy check" (opened by its menu item).
+copy_item = find(main, "menu item", "Copy check...")
+if copy_item is None:
+    faults.append('menu item "Copy check..." missing')
+else:
+    copy_item.queryAction().doAction(0)
+    copy_window = wait_for('the "Copy check" window', lambda: window(app, "Copy check"))
+    message = copy_window and wait_for(
+        "the history-file message", lambda: find(copy_window, "label", "History file"))
+    if message is not None:
+        read = text_of(message)
+        print(f"history-file message: {read}")
+        if "could not be used" not in read:
+            faults.append(f"the history-file message reads only: {read}")
+
+print("\n".join(faults) if faults else "accessibility bus: all read")
+sys.exit(1 if faults else 0)
