@@ -6,6 +6,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 MENUS = {
     "File": ["Print", "Save as audio..."],
@@ -81,7 +82,9 @@ main = wait_for("the main window", lambda: window(app, "Dravelkine    2.03"))
 
 # Every menu's items, each a menu item with its caption.
 for menu_name, items in MENUS.items():
-    menu = find(main, "menu", menu_name)
+    # The menu bar holds each menu as a menu item whose one child is the menu itself.
+    title = find(main, "menu item", menu_name)
+    menu = title and find(title, "popup menu")
     if menu is None:
         faults.append(f'menu "{menu_name}" missing')
         continue
@@ -115,6 +118,36 @@ else:
         print(f"history-file message: {read}")
         if "could not be used" not in read:
             faults.append(f"the history-file message reads only: {read}")
+
+# A check's summary is announced: it becomes showing, which a screen reader speaks.
+shown = []
+
+
+def on_showing(event):
+    if event.detail1 == 1 and event.source is not None:
+        shown.append((event.source.getRoleName(), event.source.name))
+
+
+if copy_item is not None and copy_window is not None:
+    pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+    copy_box = find(copy_window, "text", "Your copy:")
+    check = find(copy_window, "push button", "Check")
+    if copy_box is None or check is None:
+        faults.append('the copy box or "Check" is missing')
+    else:
+        copy_box.queryEditableText().setTextContents("paris")
+        for attempt in range(2):  # a second check is announced again
+            del shown[:]
+            check.queryAction().doAction(0)
+            context = GLib.MainContext.default()
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline and not any(r == "notification" for r, _ in shown):
+                context.iteration(False)
+                time.sleep(0.01)
+            spoken = [name for role, name in shown if role == "notification"]
+            print(f"check {attempt + 1} announced: {spoken}")
+            if not spoken:
+                faults.append(f"check {attempt + 1}: no result was announced")
 
 print("\n".join(faults) if faults else "accessibility bus: all read")
 sys.exit(1 if faults else 0)

@@ -216,6 +216,11 @@ public:
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                          int* end) const override {
         if (type != QAccessible::LineBoundary) {
+            // At the end there is nothing to read, as in Qt's plain view: an empty unit there.
+            if (offset == characterCount()) {
+                *start = *end = offset;
+                return {};
+            }
             return QAccessibleTextInterface::textAtOffset(offset, type, start, end);
         }
         return lineText(lineAt(offset), start, end);
@@ -282,22 +287,23 @@ private:
         const int inBlock = position - block.position();
         int first = 0;
         int last = block.length() - 1;
+        bool lastLine = true;
         for (int i = 0; layout != nullptr && i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
             if (inBlock < line.textStart()) break;
             first = line.textStart();
-            if (i + 1 < layout->lineCount())
-                last = layout->lineAt(i + 1).textStart();
-            else
-                last = block.length() - 1;
+            last = std::min(line.textStart() + line.textLength(), block.length() - 1);
+            lastLine = i + 1 == layout->lineCount();
         }
-        // As in Qt's plain-text view, a line that wraps ends before the character that wraps.
-        const QTextBlock next = block.next();
-        const bool wraps = last < block.length() - 1 ||
-                           (next.isValid() && m_area->textOffset(next.position()) ==
-                                                  m_area->textOffset(block.position() + last));
         const int start = m_area->textOffset(block.position() + first);
-        return {start, m_area->textOffset(block.position() + last) - (wraps ? 1 : 0)};
+        int end = m_area->textOffset(block.position() + last);
+        // The last line of a split block wraps in the paragraph; as Qt's plain view reads a
+        // line that wraps, a space it wraps at is not part of it.
+        const QTextBlock next = block.next();
+        const bool wraps =
+            !lastLine || (next.isValid() && m_area->textOffset(next.position()) == end);
+        if (wraps && end > start && whole().at(end - 1).isSpace()) --end;
+        return {start, end};
     }
     QString lineText(std::pair<int, int> line, int* start, int* end) const {
         *start = line.first;

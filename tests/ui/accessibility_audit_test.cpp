@@ -2,6 +2,7 @@
 // interfaces from each window down: every menu item, a name and a real role for every
 // control, and every text on the screen.
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
@@ -85,12 +86,17 @@ private:
         m_collectControls = wasCollecting;
     }
 
-    /// A control: what takes the focus, what the program named, and the window itself.
+    /// A control: what takes the focus, the window itself, and what the program named
+    /// unless it only holds other controls (a client area, a tab widget's pages).
     bool isControl(QAccessibleInterface* node) const {
-        if (node->state().focusable || node->object() == m_window) return true;
         const QObject* object = node->object();
+        if (object == m_window) return true;
+        // One whose focus goes to another (a tab widget's to its tab bar) is read through that.
+        const auto* widget = qobject_cast<const QWidget*>(object);
+        if (widget && widget->focusProxy() != nullptr) return false;
+        if (node->state().focusable) return true;
         return object && object->isWidgetType() && !object->objectName().isEmpty() &&
-               !object->objectName().startsWith(QLatin1String("qt_"));
+               !object->objectName().startsWith(QLatin1String("qt_")) && node->childCount() == 0;
     }
 
     void collectReadable(QAccessibleInterface* node) {
@@ -125,7 +131,11 @@ private:
             if (!widget->isVisibleTo(m_window) || widget->window() != m_window) continue;
             const QString shown = withoutBlanks(shownText(widget));
             if (shown.isEmpty()) continue;
-            const auto readable = m_readable.find(widget);
+            // A spin box reads its field's text as its own value.
+            const QWidget* reader = qobject_cast<QAbstractSpinBox*>(widget->parentWidget())
+                                        ? widget->parentWidget()
+                                        : widget;
+            const auto readable = m_readable.find(reader);
             if (readable == m_readable.end() || !readable->second.contains(shown)) {
                 m_problems.push_back(str(widget->objectName()) + ": \"" +
                                      str(shownText(widget).left(60)) + "\" cannot be read");
