@@ -23,6 +23,7 @@
 #include "Dispatch.h"
 #include "Fonts.h"
 #include "FramePacer.h"
+#include "HistoryDatabase.h"
 #include "IntegerValue.h"
 #include "KochCourseWindow.h"
 #include "Label.h"
@@ -431,9 +432,7 @@ void TForm1::Copycheck1Click() {
 
 void TForm1::Kochcourse1Click() {
     if (m_kochCourse == nullptr) {
-        copyCheckWindow();  // its saved checks unlock the lessons
-        m_kochCourse = new KochCourseWindow(*this, training::HistoryStore::defaultPath(),
-                                            practice::processRandom(), this);
+        m_kochCourse = new KochCourseWindow(*this, history(), practice::processRandom(), this);
         m_kochCourse->setWindowFlags(Qt::Window);
     }
     m_kochCourse->show();
@@ -443,15 +442,17 @@ void TForm1::Kochcourse1Click() {
 
 CopyCheckWindow& TForm1::copyCheckWindow() {
     if (m_copyCheck == nullptr) {
-        m_copyCheck = new CopyCheckWindow(training::HistoryStore::defaultPath(), this);
+        m_copyCheck = new CopyCheckWindow(history(), this);
         m_copyCheck->setWindowFlags(Qt::Window);
         m_copyCheck->setPracticeTextTarget(m_lessonText.get());
-        m_copyCheck->setCheckSaved([this](const training::CheckEntry& entry) {
-            if (m_kochCourse != nullptr) m_kochCourse->checkStored(entry);
-        });
         m_copyCheckFeed.attach(m_copyCheck);
     }
     return *m_copyCheck;
+}
+
+training::HistoryDatabase& TForm1::history() {
+    if (!m_history) m_history = std::make_unique<training::HistoryDatabase>();
+    return *m_history;
 }
 
 // --- lessons of the Koch course
