@@ -171,7 +171,11 @@ TForm1::TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The training windows use the history, and children outlive the members.
+    delete m_kochCourse;
+    delete m_copyCheck;
+}
 
 void TForm1::createControls() {
     auto* client = new QWidget(this);
