@@ -19,7 +19,7 @@ constexpr int kChecks = 10000;
 
 // Fills the history in one transaction, as 10 000 separate saves would take minutes of syncs.
 void fillHistory(const QString& path) {
-    { training::HistoryStore schema(path); }
+    { training::HistoryDatabase schema(path); }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fill");
         db.setDatabaseName(path);
@@ -67,7 +67,8 @@ void BM_LoadAndChart10000Checks(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath("copy-checks.sqlite");
     fillHistory(path);
-    ui::CopyCheckWindow window(path);
+    training::HistoryDatabase history(path);
+    ui::CopyCheckWindow window(history);
     window.resize(760, 640);
     auto* accuracy = window.findChild<QChartView*>("accuracyChart");
     auto* errors = window.findChild<QChartView*>("errorRateChart");

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "CheckStore.h"
 #include "Generators.h"
-#include "HistoryStore.h"
 
 namespace training {
 

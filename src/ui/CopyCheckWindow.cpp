@@ -24,7 +24,9 @@
 #include <map>
 
 #include "Accessibility.h"
+#include "CheckReport.h"
 #include "Generators.h"
+#include "HistoryCsv.h"
 #include "Placing.h"
 #include "PracticeText.h"
 #include "WeakCharacters.h"
@@ -40,107 +42,13 @@ QLabel* labelFor(const QString& text, QWidget* buddy) {
     return label;
 }
 
-struct MarkStyle {
-    const char* colour;
-    const char* decoration;
-};
-
-MarkStyle styleOf(training::Mark mark) {
-    switch (mark) {
-        case training::Mark::Correct:
-            return {"#1b7a1b", "none"};
-        case training::Mark::Wrong:
-            return {"#c00000", "underline"};
-        case training::Mark::Missed:
-            return {"#b35c00", "line-through"};
-        case training::Mark::Extra:
-            return {"#1f4fbf", "overline"};
-    }
-    return {"#000000", "none"};
-}
-
-// Appends one marked character, joining it to the open run when the mark is the same, so a
-// long clean copy stays a few spans.
-class MarkedLine {
-public:
-    void add(char c, std::optional<training::Mark> mark) {
-        if (mark != m_mark) flush();
-        m_mark = mark;
-        const char shown =
-            c == 0 ? ' ' : (c == ' ' && mark && *mark != training::Mark::Correct ? '_' : c);
-        m_run += engine::fromCp1252(std::string_view(&shown, 1));
-    }
-    QString finish() {
-        flush();
-        return m_html;
-    }
-
-private:
-    void flush() {
-        if (m_run.isEmpty()) return;
-        if (m_mark) {
-            const MarkStyle s = styleOf(*m_mark);
-            m_html += QStringLiteral("<span style=\"color:%1; text-decoration:%2\">%3</span>")
-                          .arg(QLatin1String(s.colour), QLatin1String(s.decoration),
-                               m_run.toHtmlEscaped());
-        } else {
-            m_html += m_run.toHtmlEscaped();
-        }
-        m_run.clear();
-    }
-
-    std::optional<training::Mark> m_mark;
-    QString m_run;
-    QString m_html;
-};
-
-constexpr std::size_t kColumns = 60;
-
 }  // namespace
 
-QString resultHtml(const training::CheckResult& result, const training::KeyingSettings& settings) {
-    QString html = QStringLiteral(
-        "<p>Marks: <span style=\"color:#1b7a1b\">correct</span>, "
-        "<span style=\"color:#c00000; text-decoration:underline\">wrong</span>, "
-        "<span style=\"color:#b35c00; text-decoration:line-through\">missed</span>, "
-        "<span style=\"color:#1f4fbf; text-decoration:overline\">extra</span>.</p>");
-    if (result.sentChars > 0) {
-        html += QStringLiteral("<p><b>Accuracy: %1</b> (%2 of %3 characters correct). ")
-                    .arg(training::percent(result.accuracy()))
-                    .arg(result.correct)
-                    .arg(result.sentChars);
-    } else {
-        html += QStringLiteral("<p>Nothing has been sent yet. ");
-    }
-    html += QStringLiteral("Speed %1 wpm, spacing %2 wpm.</p>")
-                .arg(settings.wpm)
-                .arg(settings.spacingWpm);
-    const QStringList found = training::findings(result);
-    if (!found.isEmpty()) {
-        QStringList escaped;
-        for (const QString& line : found) escaped << line.toHtmlEscaped();
-        html +=
-            QStringLiteral("<p>") + escaped.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
-    }
-    html += QStringLiteral("<pre>");
-    for (std::size_t row = 0; row < result.alignment.size(); row += kColumns) {
-        MarkedLine sent, copied;
-        const std::size_t end = std::min(result.alignment.size(), row + kColumns);
-        for (std::size_t k = row; k < end; ++k) {
-            const training::AlignedChar& p = result.alignment[k];
-            const bool extra = p.mark == training::Mark::Extra;
-            sent.add(p.sent, extra ? std::nullopt : std::optional(p.mark));
-            const bool copyMarked = p.mark == training::Mark::Wrong || extra;
-            copied.add(p.copied, copyMarked ? std::optional(p.mark) : std::nullopt);
-        }
-        html += sent.finish() + QLatin1Char('\n') + copied.finish() + QStringLiteral("\n\n");
-    }
-    html += QStringLiteral("</pre>");
-    return html;
-}
-
-CopyCheckWindow::CopyCheckWindow(const QString& databasePath, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_store(std::make_unique<training::HistoryStore>(databasePath)) {
+CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      m_history(history),
+      m_checks(history.store<training::CheckStore>()),
+      m_session(m_checks) {
     setWindowTitle(QStringLiteral("Copy check"));
     setObjectName(QStringLiteral("CopyCheckWindow"));
     setAccessibleName(QStringLiteral("Copy check"));
@@ -261,24 +169,21 @@ void CopyCheckWindow::setPracticeTextTarget(practice::PracticeTextTarget* target
 }
 
 void CopyCheckWindow::playbackStarted() {
-    m_record.begin();
-    m_playing = true;
-    m_savedId.reset();
+    m_session.started();
     m_copyBox->clear();
 }
 
 void CopyCheckWindow::characterKeyed(std::uint8_t code, const training::KeyingSettings& settings) {
-    m_record.keyed(code);
-    m_record.setSettings(settings);
+    m_session.keyed(code, settings);
 }
 
 void CopyCheckWindow::playbackEnded() {
-    m_playing = false;
-    runCheck(true);
+    m_session.ended();
+    check();
 }
 
 void CopyCheckWindow::check() {
-    runCheck(!m_playing);
+    showCheck(m_session.check(m_copyBox->toPlainText()));
 }
 
 void CopyCheckWindow::clearCopy() {
@@ -295,38 +200,17 @@ void CopyCheckWindow::showEvent(QShowEvent* event) {
     focusCopyBox();
 }
 
-void CopyCheckWindow::runCheck(bool save) {
-    const QString copy = m_copyBox->toPlainText();
-    m_result = training::checkCopy(m_record.text(), engine::toCp1252(copy));
-    m_resultView->setHtml(resultHtml(m_result, m_record.settings()));
-    m_resultText->setPlainText(training::plainText(m_result, m_record.settings()));
-    announceResult();
-    if (!save || m_result.sentChars == 0) return;
-    training::CheckEntry entry;
-    entry.checkedAt = QDateTime::currentDateTimeUtc();
-    entry.settings = m_record.settings();
-    entry.sentRecord = m_record.text();
-    entry.copy = copy;
-    entry.result = m_result;
-    if (m_lesson) {
-        entry.lesson = m_lesson;
-        entry.passMark = m_passMark;
-    }
-    qint64 id = 0;
-    const bool saved = m_store->save(entry, m_savedId, &id);
-    if (saved) m_savedId = id;
+void CopyCheckWindow::showCheck(training::CheckSaving saving) {
+    const training::CheckReport report(m_session.result(), m_session.record().settings());
+    m_resultView->setHtml(report.html());
+    m_resultText->setPlainText(report.plainText());
+    announceResult(report.summary());
+    if (saving == training::CheckSaving::NotSaved) return;
     showStoreMessage();
     refreshHistory();
-    if (saved && m_checkSaved) m_checkSaved(entry);
 }
 
-void CopyCheckWindow::announceResult() {
-    const QString summary = m_result.sentChars > 0
-                                ? QStringLiteral("Accuracy: %1 (%2 of %3 characters correct)")
-                                      .arg(training::percent(m_result.accuracy()))
-                                      .arg(m_result.correct)
-                                      .arg(m_result.sentChars)
-                                : QStringLiteral("Nothing has been sent yet.");
+void CopyCheckWindow::announceResult(const QString& summary) {
     toolkit::showText(m_resultSummary, summary);
     const bool shown = m_resultSummary->isVisible();
     m_resultSummary->show();
@@ -341,8 +225,8 @@ void CopyCheckWindow::announceResult() {
 }
 
 void CopyCheckWindow::showStoreMessage() {
-    toolkit::showText(m_storeMessage, m_store->message());
-    m_storeMessage->setVisible(!m_store->message().isEmpty());
+    toolkit::showText(m_storeMessage, m_history.message());
+    m_storeMessage->setVisible(!m_history.message().isEmpty());
 }
 
 void CopyCheckWindow::refreshHistory() {
@@ -351,7 +235,7 @@ void CopyCheckWindow::refreshHistory() {
     std::map<std::int32_t, QList<QPointF>> bySpeed;
     qint64 firstMs = std::numeric_limits<qint64>::max();
     qint64 lastMs = std::numeric_limits<qint64>::min();
-    for (const training::AccuracyPoint& p : m_store->accuracyOverTime()) {
+    for (const training::AccuracyPoint& p : m_checks.accuracyOverTime()) {
         firstMs = std::min(firstMs, p.checkedAtMs);
         lastMs = std::max(lastMs, p.checkedAtMs);
         bySpeed[p.wpm].append(QPointF(static_cast<qreal>(p.checkedAtMs), p.accuracy * 100.0));
@@ -387,7 +271,7 @@ void CopyCheckWindow::refreshHistory() {
         QStringLiteral("Error rate per character, last %1 checks").arg(m_lastChecks->value()));
     auto* set = new QBarSet(QStringLiteral("Error rate (%)"));
     QStringList characters;
-    for (const training::CharErrorRate& r : m_store->errorRates(m_lastChecks->value())) {
+    for (const training::CharErrorRate& r : m_checks.errorRates(m_lastChecks->value())) {
         characters << training::displayCharacter(r.code);
         *set << r.rate() * 100.0;
     }
@@ -411,7 +295,7 @@ void CopyCheckWindow::refreshHistory() {
 
 void CopyCheckWindow::practiseWeakCharacters() {
     if (!m_target) return;
-    const auto weights = training::weakCharacterWeights(m_store->errorRates(m_lastChecks->value()));
+    const auto weights = training::weakCharacterWeights(m_checks.errorRates(m_lastChecks->value()));
     if (weights.empty()) {
         toolkit::showText(m_historyMessage,
                           QStringLiteral("No errors in the last %1 checks: nothing to practise.")
@@ -428,8 +312,8 @@ void CopyCheckWindow::exportCsv() {
     const QString path = m_exportPathPrompt ? m_exportPathPrompt() : QString();
     if (path.isEmpty()) return;
     QFile file(path);
-    const bool ok =
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate) && m_store->exportCsv(file);
+    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                    training::exportCsv(m_history, file);
     toolkit::showText(m_historyMessage,
                       ok ? QStringLiteral("History written to %1.").arg(path)
                          : QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));

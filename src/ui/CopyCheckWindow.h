@@ -2,12 +2,11 @@
 
 #include <QWidget>
 #include <functional>
-#include <memory>
 #include <optional>
 
-#include "CopyCheck.h"
+#include "CheckSession.h"
+#include "CheckStore.h"
 #include "CopyRecord.h"
-#include "HistoryStore.h"
 
 class QChart;
 class QChartView;
@@ -27,12 +26,13 @@ namespace ui {
 /// The "Copy check" window: the learner types what they hear into the copy box; at the end of
 /// a playback (or on "Check") the copy is checked against what was really keyed, the result is
 /// shown marked and as plain text, and saved in the history, whose tab charts the progress.
-/// Not modal. The keying engine drives it through the KeyingFeed calls. UI thread only.
+/// Not modal. The keying engine drives it through the KeyingFeed calls; a CheckSession turns
+/// them into saved checks. UI thread only.
 class CopyCheckWindow : public QWidget, public training::KeyingFeed {
 public:
-    /// databasePath: the history file (the user's data directory unless given).
-    explicit CopyCheckWindow(const QString& databasePath = training::HistoryStore::defaultPath(),
-                             QWidget* parent = nullptr);
+    /// history: the history file, shared with the other windows; not owned, must outlive the
+    /// window.
+    explicit CopyCheckWindow(training::HistoryDatabase& history, QWidget* parent = nullptr);
     ~CopyCheckWindow() override;
 
     /// Where "Practise weak characters" writes its groups (the main window's practice text).
@@ -47,13 +47,7 @@ public:
     /// The course lesson whose checks the following records carry, held to passMark (0 to 1);
     /// nullopt for a text that is not a lesson.
     void setLesson(std::optional<std::int32_t> lesson, double passMark = 0.0) {
-        m_lesson = lesson;
-        m_passMark = passMark;
-    }
-
-    /// Called after every check that has been saved (the Koch course follows its lessons).
-    void setCheckSaved(std::function<void(const training::CheckEntry&)> checkSaved) {
-        m_checkSaved = std::move(checkSaved);
+        m_session.setLesson(lesson, passMark);
     }
 
     /// A new playback from the first character: a new record, the copy box cleared.
@@ -78,15 +72,15 @@ public:
     void exportCsv();
 
     /// The last result shown.
-    const training::CheckResult& result() const { return m_result; }
+    const training::CheckResult& result() const { return m_session.result(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void runCheck(bool save);
+    void showCheck(training::CheckSaving saving);
     /// Shows the result's summary and has screen readers speak it.
-    void announceResult();
+    void announceResult(const QString& summary);
     void showStoreMessage();
 
     QTabWidget* m_tabs;
@@ -104,21 +98,11 @@ private:
     QPushButton* m_practiseButton;  ///< "Practise weak characters": weighted groups
     QLabel* m_historyMessage;       ///< outcome of export and practice
 
-    std::unique_ptr<training::HistoryStore> m_store;
-    training::CopyRecord m_record;
-    training::CheckResult m_result;
-    bool m_playing = false;
-    std::optional<qint64> m_savedId;  ///< the current record's saved check
+    training::HistoryDatabase& m_history;
+    training::CheckStore& m_checks;
+    training::CheckSession m_session;
     practice::PracticeTextTarget* m_target = nullptr;
     std::function<QString()> m_exportPathPrompt;
-    std::optional<std::int32_t> m_lesson;  ///< the course lesson being checked, if any
-    double m_passMark = 0.0;               ///< its pass mark, 0 to 1
-    std::function<void(const training::CheckEntry&)> m_checkSaved;
 };
-
-/// The result as HTML: legend, summary, findings, then rows of the sent record with each
-/// character marked (correct green; wrong red, underlined; missed orange, struck out) above
-/// the aligned copy (extra characters blue, overlined).
-QString resultHtml(const training::CheckResult& result, const training::KeyingSettings& settings);
 
 }  // namespace ui

@@ -8,9 +8,9 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "Accessibility.h"
+#include "CheckReport.h"
 #include "LessonHost.h"
 #include "Placing.h"
 #include "PracticeTextTarget.h"
@@ -26,11 +26,6 @@ QSpinBox* spinBox(const char* name, const QString& label, int low, int high, int
     box->setRange(low, high);
     box->setValue(value);
     return box;
-}
-
-// Whole percent, never rounded up past the mark it missed.
-int percent(double ratio) {
-    return static_cast<int>(std::floor(ratio * 100.0 + 1e-9));
 }
 
 QString quoted(char c) {
@@ -52,29 +47,26 @@ QString lessonCharactersHtml(std::int32_t lesson) {
 
 QString lessonOutcome(std::int32_t lesson, double accuracy, double passMark) {
     if (!training::passes(accuracy, passMark)) {
-        return QStringLiteral("Lesson %1: %2 %, below the pass mark of %3 %")
-            .arg(lesson)
-            .arg(percent(accuracy))
-            .arg(percent(passMark));
+        return QStringLiteral("Lesson %1: %2, below the pass mark of %3")
+            .arg(QString::number(lesson), training::formatPercent(accuracy),
+                 training::formatPercent(passMark));
     }
     if (lesson >= training::kLastLesson) {
-        return QStringLiteral("Lesson %1 passed with %2 %: the course is complete")
-            .arg(lesson)
-            .arg(percent(accuracy));
+        return QStringLiteral("Lesson %1 passed with %2: the course is complete")
+            .arg(QString::number(lesson), training::formatPercent(accuracy));
     }
-    return QStringLiteral("Lesson %1 passed with %2 %: lesson %3 adds %4")
-        .arg(lesson)
-        .arg(percent(accuracy))
-        .arg(lesson + 1)
-        .arg(quoted(training::newestCharacter(lesson + 1)));
+    return QStringLiteral("Lesson %1 passed with %2: lesson %3 adds %4")
+        .arg(QString::number(lesson), training::formatPercent(accuracy),
+             QString::number(lesson + 1), quoted(training::newestCharacter(lesson + 1)));
 }
 
-KochCourseWindow::KochCourseWindow(LessonHost& host, const QString& databasePath,
+KochCourseWindow::KochCourseWindow(LessonHost& host, training::HistoryDatabase& history,
                                    practice::Random& random, QWidget* parent)
     : QWidget(parent, Qt::Window),
       m_host(host),
       m_random(random),
-      m_store(std::make_unique<training::HistoryStore>(databasePath)) {
+      m_history(history),
+      m_course(history.store<training::CourseStore>()) {
     setWindowTitle(QStringLiteral("Koch course"));
     setObjectName(QStringLiteral("KochCourseWindow"));
     setAccessibleName(QStringLiteral("Koch course"));
@@ -126,7 +118,7 @@ KochCourseWindow::KochCourseWindow(LessonHost& host, const QString& databasePath
     reloadProgress();
     m_lesson->setValue(training::currentLesson(m_progress));
     showLesson();
-    toolkit::showText(m_message, m_store->message());
+    toolkit::showText(m_message, m_history.message());
 
     connect(m_lesson, &QSpinBox::valueChanged, this, [this] {
         showLesson();
@@ -141,12 +133,14 @@ KochCourseWindow::KochCourseWindow(LessonHost& host, const QString& databasePath
             [this](int wpm) { m_effectiveSpeed->setMaximum(wpm); });
     connect(m_startButton, &QPushButton::clicked, this, &KochCourseWindow::startLesson);
     connect(m_startTimer, &QTimer::timeout, this, [this] { m_host.startPlayback(); });
+    m_checkSaved = history.store<training::CheckStore>().onSaved(
+        [this](const training::CheckEntry& entry) { checkStored(entry); });
 }
 
 KochCourseWindow::~KochCourseWindow() = default;
 
 void KochCourseWindow::reloadProgress() {
-    m_progress = m_store->courseProgress();
+    m_progress = m_course.progress();
     const QSignalBlocker blockAny(m_chooseAny);
     m_chooseAny->setChecked(m_progress.chooseAny);
     m_lesson->setMaximum(training::highestUnlocked(m_progress));
@@ -162,12 +156,12 @@ void KochCourseWindow::showLesson() {
     const auto best = m_progress.bestAccuracy.find(lesson);
     toolkit::showText(m_best, best == m_progress.bestAccuracy.end()
                                   ? QStringLiteral("none yet")
-                                  : QStringLiteral("%1 %").arg(percent(best->second)));
+                                  : training::formatPercent(best->second));
 }
 
 void KochCourseWindow::saveChoice() {
-    if (!m_store->saveCourseChoice(m_lesson->value(), m_chooseAny->isChecked())) {
-        toolkit::showText(m_message, m_store->message());
+    if (!m_course.saveChoice(m_lesson->value(), m_chooseAny->isChecked())) {
+        toolkit::showText(m_message, m_history.message());
     }
 }
 
@@ -200,7 +194,7 @@ void KochCourseWindow::checkStored(const training::CheckEntry& entry) {
     const double passMark = entry.passMark.value_or(m_passMark->value() / 100.0);
     reloadProgress();
     QString message = lessonOutcome(lesson, entry.result.accuracy(), passMark);
-    if (!m_store->message().isEmpty()) message += QLatin1Char('\n') + m_store->message();
+    if (!m_history.message().isEmpty()) message += QLatin1Char('\n') + m_history.message();
     toolkit::showText(m_message, message);
     if (training::passes(entry.result.accuracy(), passMark) && m_lesson->value() == lesson) {
         m_lesson->setValue(std::min(lesson + 1, m_lesson->maximum()));

@@ -3,7 +3,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "HistoryStore.h"
+#include "CheckStore.h"
+#include "CourseStore.h"
 #include "KochCourse.h"
 #include "Random.h"
 
@@ -19,17 +20,16 @@ class LessonHost;
 
 /// The "Koch course" window: picks a lesson up to the highest unlocked one and starts it on
 /// the main window (speeds, practice text of groups, hidden text, copy check, playback a
-/// second later). The stored checks of lessons decide what is unlocked. Not modal.
-/// UI thread only.
+/// second later). The stored checks of lessons decide what is unlocked; the window follows every
+/// check saved in the history. Not modal. UI thread only.
 class KochCourseWindow : public QWidget {
 public:
     /// The pause between "Start lesson" and the playback [ms].
     static constexpr int kStartDelayMs = 1000;
 
-    /// host: the main window (not owned, must outlive this window). databasePath: the
-    /// history the copy check writes to.
-    explicit KochCourseWindow(LessonHost& host,
-                              const QString& databasePath = training::HistoryStore::defaultPath(),
+    /// host: the main window; history: the history the copy check writes to. Neither owned;
+    /// both must outlive this window.
+    explicit KochCourseWindow(LessonHost& host, training::HistoryDatabase& history,
                               practice::Random& random = practice::processRandom(),
                               QWidget* parent = nullptr);
     ~KochCourseWindow() override;
@@ -60,7 +60,9 @@ private:
 
     LessonHost& m_host;
     practice::Random& m_random;
-    std::unique_ptr<training::HistoryStore> m_store;
+    training::HistoryDatabase& m_history;
+    training::CourseStore& m_course;
+    training::CheckStore::Subscription m_checkSaved;  ///< checkStored, while the window lives
     training::CourseProgress m_progress;
 };
 
@@ -68,7 +70,7 @@ private:
 QString lessonCharactersHtml(std::int32_t lesson);
 
 /// What the window says after a stored check of lesson with accuracy (0 to 1) held to
-/// passMark (0 to 1), e.g. "Lesson 7 passed with 94 %: lesson 8 adds 'p'".
+/// passMark (0 to 1), e.g. "Lesson 7 passed with 94.0 %: lesson 8 adds 'p'".
 QString lessonOutcome(std::int32_t lesson, double accuracy, double passMark);
 
 }  // namespace ui

@@ -24,6 +24,7 @@
 #include "Dispatch.h"
 #include "Fonts.h"
 #include "FramePacer.h"
+#include "HistoryDatabase.h"
 #include "IntegerValue.h"
 #include "KochCourseWindow.h"
 #include "Label.h"
@@ -171,7 +172,11 @@ TForm1::TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The training windows use the history, and children outlive the members.
+    delete m_kochCourse;
+    delete m_copyCheck;
+}
 
 void TForm1::createControls() {
     auto* client = new QWidget(this);
@@ -437,9 +442,7 @@ void TForm1::Copycheck1Click() {
 
 void TForm1::Kochcourse1Click() {
     if (m_kochCourse == nullptr) {
-        copyCheckWindow();  // its saved checks unlock the lessons
-        m_kochCourse = new KochCourseWindow(*this, training::HistoryStore::defaultPath(),
-                                            practice::processRandom(), this);
+        m_kochCourse = new KochCourseWindow(*this, history(), practice::processRandom(), this);
         m_kochCourse->setWindowFlags(Qt::Window);
     }
     m_kochCourse->show();
@@ -449,15 +452,17 @@ void TForm1::Kochcourse1Click() {
 
 CopyCheckWindow& TForm1::copyCheckWindow() {
     if (m_copyCheck == nullptr) {
-        m_copyCheck = new CopyCheckWindow(training::HistoryStore::defaultPath(), this);
+        m_copyCheck = new CopyCheckWindow(history(), this);
         m_copyCheck->setWindowFlags(Qt::Window);
         m_copyCheck->setPracticeTextTarget(m_lessonText.get());
-        m_copyCheck->setCheckSaved([this](const training::CheckEntry& entry) {
-            if (m_kochCourse != nullptr) m_kochCourse->checkStored(entry);
-        });
         m_copyCheckFeed.attach(m_copyCheck);
     }
     return *m_copyCheck;
+}
+
+training::HistoryDatabase& TForm1::history() {
+    if (!m_history) m_history = std::make_unique<training::HistoryDatabase>();
+    return *m_history;
 }
 
 // --- lessons of the Koch course

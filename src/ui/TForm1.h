@@ -32,6 +32,10 @@ class Timer;
 class TrackBar;
 }  // namespace toolkit
 
+namespace training {
+class HistoryDatabase;
+}
+
 namespace ui {
 
 class CopyCheckWindow;
@@ -122,6 +126,8 @@ private:
     void Kochcourse1Click();
     /// The "Copy check" window, created on first use.
     CopyCheckWindow& copyCheckWindow();
+    /// The history file of the training windows, opened on first use.
+    training::HistoryDatabase& history();
     void SaveAsAudio1Click();
 
     void Button2Click();
@@ -158,6 +164,7 @@ private:
     QWidget* m_networkWindow = nullptr;
     const net::ReceivedTextOptions* m_receivedTextOptions = nullptr;
     std::unique_ptr<practice::PracticeTextTarget> m_lessonText;  ///< Memo1 for the windows
+    std::unique_ptr<training::HistoryDatabase> m_history;        ///< shared by the training windows
     CopyCheckWindow* m_copyCheck = nullptr;    ///< "Copy check", a window of its own
     KochCourseWindow* m_kochCourse = nullptr;  ///< "Koch course", a window of its own
     CopyCheckFeed m_copyCheckFeed;             ///< the keyed characters, to "Copy check"

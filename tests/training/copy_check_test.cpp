@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "CheckReport.h"
+
 namespace training {
 namespace {
 
@@ -96,19 +98,6 @@ TEST(CheckCopy, CountsAndMarksEverySentAndTypedCharacter) {
         EXPECT_DOUBLE_EQ(r.accuracy(), c.sentChars ? double(c.correct) / c.sentChars : 0.0);
         EXPECT_EQ(findings(r), c.findings);
     }
-}
-
-TEST(CheckCopy, WritesThePlainTextResult) {
-    const CheckResult r = checkCopy("qa qb qc 5", "A QEB C 4");
-    const QString text = plainText(r, {20, 15, 700, engine::OutputDevice::SoundCard});
-    EXPECT_EQ(text,
-              "Accuracy: 57.1 % (4 of 7 characters correct)\n"
-              "Speed: 20 wpm, spacing: 15 wpm\n"
-              "Wrong: 1, missed: 2, extra: 1\n"
-              "Q missed 2 of 3\n5 copied as 4 once\nExtra E once\n"
-              "Sent: qa qb qc 5\nCopied: a qeb c 4");
-    EXPECT_TRUE(plainText(checkCopy("", "x"), {}).startsWith("Nothing has been sent yet."));
-    EXPECT_TRUE(plainText(checkCopy("ab", "ab"), {}).contains("\nNo errors.\n"));
 }
 
 // A text of random groups and a copy of it with about rate scattered errors of each kind.

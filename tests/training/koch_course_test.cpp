@@ -8,7 +8,8 @@
 #include <map>
 #include <set>
 
-#include "HistoryStore.h"
+#include "CheckStore.h"
+#include "CourseStore.h"
 #include "KeyingPorts.h"
 #include "MorseTable.h"
 #include "Playback.h"
@@ -172,8 +173,10 @@ TEST(KochCourse, LessonTextLastsTheLessonLengthAsTheEngineKeysIt) {
 
 TEST(KochCourse, ALessonCheckAtThePassMarkUnlocksTheNext_BelowItDoesNot) {
     QTemporaryDir dir;
-    HistoryStore store(dir.filePath("h.sqlite"));
-    ASSERT_TRUE(store.isOpen()) << store.message().toStdString();
+    HistoryDatabase history(dir.filePath("h.sqlite"));
+    ASSERT_TRUE(history.isOpen()) << history.message().toStdString();
+    CheckStore& store = history.store<CheckStore>();
+    CourseStore& course = history.store<CourseStore>();
     const auto save = [&](std::int32_t lesson, std::string sent, QString copy, double mark) {
         CheckEntry e;
         e.checkedAt = QDateTime::currentDateTimeUtc();
@@ -183,26 +186,26 @@ TEST(KochCourse, ALessonCheckAtThePassMarkUnlocksTheNext_BelowItDoesNot) {
         e.sentRecord = std::move(sent);
         e.copy = std::move(copy);
         e.result = checkCopy(e.sentRecord, engine::toCp1252(e.copy));
-        ASSERT_TRUE(store.save(e)) << store.message().toStdString();
+        ASSERT_TRUE(store.save(e)) << history.message().toStdString();
     };
-    EXPECT_EQ(highestUnlocked(store.courseProgress()), 1);
-    EXPECT_EQ(currentLesson(store.courseProgress()), 1);
+    EXPECT_EQ(highestUnlocked(course.progress()), 1);
+    EXPECT_EQ(currentLesson(course.progress()), 1);
     save(1, "kmkmk mkmkm", "kmkmk mkmkx", 0.9);  // 9 of 10: at the mark
-    CourseProgress p = store.courseProgress();
+    CourseProgress p = course.progress();
     EXPECT_EQ(p.highestPassed, 1);
     EXPECT_EQ(highestUnlocked(p), 2);
     EXPECT_NEAR(p.bestAccuracy.at(1), 0.9, 1e-9);
     save(2, "kmuuk mkmuu", "kmuuk mkmxx", 0.9);   // 8 of 10: below
     save(2, "kmuuk mkmuu", "kmuuk mkmux", 0.95);  // 9 of 10, but held to 95 %
-    p = store.courseProgress();
+    p = course.progress();
     EXPECT_EQ(highestUnlocked(p), 2);
     EXPECT_NEAR(p.bestAccuracy.at(2), 0.9, 1e-9);
 
-    ASSERT_TRUE(store.saveCourseChoice(1, false));
-    EXPECT_EQ(currentLesson(store.courseProgress()), 1);
-    ASSERT_TRUE(store.saveCourseChoice(30, true));
-    HistoryStore reopened(dir.filePath("h.sqlite"));
-    p = reopened.courseProgress();
+    ASSERT_TRUE(course.saveChoice(1, false));
+    EXPECT_EQ(currentLesson(course.progress()), 1);
+    ASSERT_TRUE(course.saveChoice(30, true));
+    HistoryDatabase reopened(dir.filePath("h.sqlite"));
+    p = reopened.store<CourseStore>().progress();
     EXPECT_TRUE(p.chooseAny);
     EXPECT_EQ(highestUnlocked(p), kLastLesson);
     EXPECT_EQ(currentLesson(p), 30);
@@ -214,14 +217,14 @@ TEST(KochCourse, AHistoryOfTheFirstSchemaKeepsItsChecksAndGainsTheCourse) {
     QTemporaryDir dir;
     const QString path = dir.filePath("h.sqlite");
     {
-        HistoryStore store(path);
+        HistoryDatabase history(path);
         CheckEntry e;
         e.checkedAt = QDateTime::currentDateTimeUtc();
         e.settings = {20, 10, 700, engine::OutputDevice::SoundCard};
         e.sentRecord = "kmkmk";
         e.copy = "kmkmk";
         e.result = checkCopy(e.sentRecord, e.sentRecord);
-        ASSERT_TRUE(store.save(e)) << store.message().toStdString();
+        ASSERT_TRUE(history.store<CheckStore>().save(e)) << history.message().toStdString();
     }
     {
         // Back to what the first schema had: no pass mark, no course table.
@@ -236,12 +239,13 @@ TEST(KochCourse, AHistoryOfTheFirstSchemaKeepsItsChecksAndGainsTheCourse) {
         db.close();
     }
     QSqlDatabase::removeDatabase("old");
-    HistoryStore store(path);
-    ASSERT_TRUE(store.isOpen()) << store.message().toStdString();
-    EXPECT_TRUE(store.message().isEmpty()) << store.message().toStdString();
-    EXPECT_EQ(store.checkCount(), 1);
-    EXPECT_TRUE(store.saveCourseChoice(1, false)) << store.message().toStdString();
-    EXPECT_EQ(store.courseProgress().chosenLesson, 1);
+    HistoryDatabase history(path);
+    ASSERT_TRUE(history.isOpen()) << history.message().toStdString();
+    EXPECT_TRUE(history.message().isEmpty()) << history.message().toStdString();
+    EXPECT_EQ(history.store<CheckStore>().count(), 1);
+    CourseStore& course = history.store<CourseStore>();
+    EXPECT_TRUE(course.saveChoice(1, false)) << history.message().toStdString();
+    EXPECT_EQ(course.progress().chosenLesson, 1);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 
 #include "CopyCheckWindow.h"
 #include "Form1Fixture.h"
-#include "HistoryStore.h"
+#include "HistoryDatabase.h"
 #include "KochCourseWindow.h"
 #include "MessageBox.h"
 #include "TForm2.h"
@@ -182,7 +182,7 @@ public:
         // A history file of the test's own, damaged, so that the copy check shows its message.
         ASSERT_TRUE(m_data.isValid());
         qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
-        const QString history = training::HistoryStore::defaultPath();
+        const QString history = training::HistoryDatabase::defaultPath();
         ASSERT_TRUE(QDir().mkpath(QFileInfo(history).path()));
         QFile damaged(history);
         ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));

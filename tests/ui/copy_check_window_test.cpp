@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <optional>
 
 #include "RecordingTarget.h"
 
@@ -29,6 +30,17 @@ class CopyCheckWindowTest : public ::testing::Test {
 protected:
     QString dbPath() const { return dir.filePath("copy-checks.sqlite"); }
 
+    /// The history the window writes to, opened on first use.
+    training::HistoryDatabase& history() {
+        if (!m_history) m_history.emplace(dbPath());
+        return *m_history;
+    }
+
+    /// The checks in the file, read through a connection of its own.
+    static int savedChecks(const QString& path) {
+        return training::HistoryDatabase(path).store<training::CheckStore>().count();
+    }
+
     // Plays text through the feed while "typing" copy after the first half, as a learner would.
     void play(CopyCheckWindow& w, const std::string& text, const QString& copy) {
         w.playbackStarted();
@@ -38,10 +50,11 @@ protected:
     }
 
     QTemporaryDir dir;
+    std::optional<training::HistoryDatabase> m_history;
 };
 
 TEST_F(CopyCheckWindowTest, ChecksTheCopyAtTheEndOfThePlayback_AndShowsMarksAndText) {
-    CopyCheckWindow w(dbPath());
+    CopyCheckWindow w(history());
     play(w, "PARIS london", QStringLiteral("pars lomdon"));
     const QString text = w.findChild<QPlainTextEdit*>("resultText")->toPlainText();
     EXPECT_TRUE(
@@ -67,8 +80,7 @@ TEST_F(CopyCheckWindowTest, ChecksTheCopyAtTheEndOfThePlayback_AndShowsMarksAndT
     EXPECT_TRUE(underlinedN);
 
     // Saved, and charted under its speed.
-    training::HistoryStore store(dbPath());
-    EXPECT_EQ(store.checkCount(), 1);
+    EXPECT_EQ(savedChecks(dbPath()), 1);
     const QChart* chart = w.findChild<QChartView*>("accuracyChart")->chart();
     ASSERT_EQ(chart->series().size(), 1);
     auto* line = static_cast<QLineSeries*>(chart->series().front());
@@ -78,7 +90,7 @@ TEST_F(CopyCheckWindowTest, ChecksTheCopyAtTheEndOfThePlayback_AndShowsMarksAndT
 }
 
 TEST_F(CopyCheckWindowTest, StartsANewRecordAndClearsTheCopy_WhenAPlaybackStarts) {
-    CopyCheckWindow w(dbPath());
+    CopyCheckWindow w(history());
     play(w, "abc", QStringLiteral("abc"));
     auto* copyBox = w.findChild<QPlainTextEdit*>("copyBox");
     w.playbackStarted();
@@ -89,19 +101,19 @@ TEST_F(CopyCheckWindowTest, StartsANewRecordAndClearsTheCopy_WhenAPlaybackStarts
     QTest::mouseClick(w.findChild<QPushButton*>("checkButton"), Qt::LeftButton);
     EXPECT_EQ(w.result().sent, "x");
     EXPECT_EQ(w.result().correct, 1);
-    EXPECT_EQ(training::HistoryStore(dbPath()).checkCount(), 1);
+    EXPECT_EQ(savedChecks(dbPath()), 1);
     // A late correction after the end replaces the saved check of the same record.
     w.playbackEnded();
     QTest::keyClicks(copyBox, "y");
     QTest::mouseClick(w.findChild<QPushButton*>("checkButton"), Qt::LeftButton);
     EXPECT_EQ(w.result().extra, 1);
-    EXPECT_EQ(training::HistoryStore(dbPath()).checkCount(), 2);
+    EXPECT_EQ(savedChecks(dbPath()), 2);
     QTest::mouseClick(w.findChild<QPushButton*>("clearButton"), Qt::LeftButton);
     EXPECT_TRUE(copyBox->toPlainText().isEmpty());
 }
 
 TEST_F(CopyCheckWindowTest, FillsThePracticeTextWithWeakCharacters_AndChartsTheirErrorRates) {
-    CopyCheckWindow w(dbPath());
+    CopyCheckWindow w(history());
     practice::test::RecordingTarget target("old");
     w.setPracticeTextTarget(&target);
     auto* practise = w.findChild<QPushButton*>("practiseButton");
@@ -130,7 +142,7 @@ TEST_F(CopyCheckWindowTest, ShowsTheResultAndNamesTheFile_WhenTheHistoryFileIsDa
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, '\x5a'));
     }
-    CopyCheckWindow w(dbPath());
+    CopyCheckWindow w(history());
     w.show();
     auto* message = w.findChild<QLabel*>("storeMessage");
     EXPECT_TRUE(message->isVisible());
@@ -138,11 +150,11 @@ TEST_F(CopyCheckWindowTest, ShowsTheResultAndNamesTheFile_WhenTheHistoryFileIsDa
     play(w, "ab", QStringLiteral("ab"));
     EXPECT_TRUE(
         w.findChild<QPlainTextEdit*>("resultText")->toPlainText().startsWith("Accuracy: 100.0 %"));
-    EXPECT_EQ(training::HistoryStore(dbPath()).checkCount(), 1);
+    EXPECT_EQ(savedChecks(dbPath()), 1);
 }
 
 TEST_F(CopyCheckWindowTest, ExportsTheHistory_AndNamesEveryControl) {
-    CopyCheckWindow w(dbPath());
+    CopyCheckWindow w(history());
     play(w, "ab", QStringLiteral("ab"));
     const QString csv = dir.filePath("out.csv");
     w.setExportPathPrompt([csv] { return csv; });

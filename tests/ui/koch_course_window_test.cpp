@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include "CopyCheckWindow.h"
 #include "LessonHost.h"
@@ -61,8 +62,9 @@ protected:
         e.sentRecord = std::move(sent);
         e.copy = std::move(copy);
         e.result = training::checkCopy(e.sentRecord, engine::toCp1252(e.copy));
-        training::HistoryStore store(path());
-        EXPECT_TRUE(store.save(e)) << store.message().toStdString();
+        training::HistoryDatabase history(path());
+        EXPECT_TRUE(history.store<training::CheckStore>().save(e))
+            << history.message().toStdString();
         return e;
     }
 
@@ -73,13 +75,20 @@ protected:
         return found;
     }
 
+    /// The history the windows share, opened on first use.
+    training::HistoryDatabase& history() {
+        if (!m_history) m_history.emplace(path());
+        return *m_history;
+    }
+
     QTemporaryDir m_dir;
+    std::optional<training::HistoryDatabase> m_history;
     RecordingHost m_host;
     practice::Random m_random{[] { return 99u; }};
 };
 
 TEST_F(KochCourseWindowTest, StartsAtLessonOneWithDefaults_EveryControlNamed) {
-    KochCourseWindow window(m_host, path(), m_random);
+    KochCourseWindow window(m_host, history(), m_random);
     EXPECT_EQ(window.windowTitle(), "Koch course");
     EXPECT_FALSE(window.isModal());
     auto* lesson = child<QSpinBox>(window, "lesson");
@@ -110,7 +119,7 @@ TEST_F(KochCourseWindowTest, StartsAtLessonOneWithDefaults_EveryControlNamed) {
 }
 
 TEST_F(KochCourseWindowTest, StartLessonSetsTheFieldsTextAndCopyCheck_ThenPlaysASecondLater) {
-    KochCourseWindow window(m_host, path(), m_random);
+    KochCourseWindow window(m_host, history(), m_random);
     m_host.sinceStart.start();
     QTest::mouseClick(child<QPushButton>(window, "startButton"), Qt::LeftButton);
     EXPECT_EQ(m_host.calls, (std::vector<std::string>{"Speed=20", "Spacing=10", "hide text",
@@ -137,7 +146,7 @@ TEST_F(KochCourseWindowTest, AFieldErrorStartsNothing) {
     for (const LessonField failing : {LessonField::Speed, LessonField::Spacing}) {
         RecordingHost host;
         host.failingField = failing;
-        KochCourseWindow window(host, path(), m_random);
+        KochCourseWindow window(host, history(), m_random);
         window.startLesson();
         EXPECT_EQ(host.calls.back(), failing == LessonField::Speed ? "Speed=20" : "Spacing=10");
         EXPECT_EQ(host.target.text(), "old text");
@@ -147,31 +156,30 @@ TEST_F(KochCourseWindowTest, AFieldErrorStartsNothing) {
 
 TEST_F(KochCourseWindowTest, APassUnlocksAndMovesOn_AFailDoesNot_AndBothSurviveARestart) {
     {
-        KochCourseWindow window(m_host, path(), m_random);
+        KochCourseWindow window(m_host, history(), m_random);
         auto* lesson = child<QSpinBox>(window, "lesson");
         auto* message = child<QLabel>(window, "message");
         window.checkStored(lessonCheck(1, "kmkmk mkmkm", "kmkmk mkmkx", 0.95));
-        EXPECT_EQ(message->text(), "Lesson 1: 90 %, below the pass mark of 95 %");
+        EXPECT_EQ(message->text(), "Lesson 1: 90.0 %, below the pass mark of 95.0 %");
         EXPECT_EQ(lesson->maximum(), 1);
-        EXPECT_EQ(child<QLabel>(window, "bestScore")->text(), "90 %");
+        EXPECT_EQ(child<QLabel>(window, "bestScore")->text(), "90.0 %");
 
         window.checkStored(lessonCheck(1, "kmkmk mkmkm", "kmkmk mkmkx", 0.9));
-        EXPECT_EQ(message->text(), "Lesson 1 passed with 90 %: lesson 2 adds 'u'");
+        EXPECT_EQ(message->text(), "Lesson 1 passed with 90.0 %: lesson 2 adds 'u'");
         EXPECT_EQ(lesson->maximum(), 2);
         EXPECT_EQ(lesson->value(), 2);
         EXPECT_EQ(child<QLabel>(window, "characters")->text(), "k m <b><u>u</u></b>");
         EXPECT_EQ(child<QLabel>(window, "bestScore")->text(), "none yet");
     }
-    KochCourseWindow restarted(m_host, path(), m_random);
+    KochCourseWindow restarted(m_host, history(), m_random);
     EXPECT_EQ(child<QSpinBox>(restarted, "lesson")->value(), 2);
     EXPECT_EQ(child<QSpinBox>(restarted, "lesson")->maximum(), 2);
 }
 
 // The copy check of a lesson, as the main window will join the two windows.
 TEST_F(KochCourseWindowTest, ACopyCheckOfTheLessonIsStoredWithItAndUnlocksTheNext) {
-    KochCourseWindow koch(m_host, path(), m_random);
-    CopyCheckWindow copyCheck(path());
-    copyCheck.setCheckSaved([&](const training::CheckEntry& e) { koch.checkStored(e); });
+    KochCourseWindow koch(m_host, history(), m_random);
+    CopyCheckWindow copyCheck(history());
     const training::KeyingSettings settings{20, 10, 700, engine::OutputDevice::SoundCard};
     const auto play = [&](const std::string& sent, const QString& copy) {
         copyCheck.playbackStarted();
@@ -185,15 +193,18 @@ TEST_F(KochCourseWindowTest, ACopyCheckOfTheLessonIsStoredWithItAndUnlocksTheNex
     copyCheck.setLesson(1, 0.9);
     play("kmkmk mkmkm ", "kmkmk mkmk");
     EXPECT_EQ(child<QLabel>(koch, "message")->text(),
-              "Lesson 1 passed with 90 %: lesson 2 adds 'u'");
+              "Lesson 1 passed with 90.0 %: lesson 2 adds 'u'");
     EXPECT_EQ(child<QSpinBox>(koch, "lesson")->value(), 2);
-    EXPECT_EQ(training::HistoryStore(path()).courseProgress().highestPassed, 1);
+    EXPECT_EQ(
+        training::HistoryDatabase(path()).store<training::CourseStore>().progress().highestPassed,
+        1);
 }
 
 TEST(KochCourseWindow, OutcomeNamesTheNextCharacter) {
-    EXPECT_EQ(lessonOutcome(7, 0.94, 0.9), "Lesson 7 passed with 94 %: lesson 8 adds 'p'");
-    EXPECT_EQ(lessonOutcome(7, 0.899, 0.9), "Lesson 7: 89 %, below the pass mark of 90 %");
-    EXPECT_EQ(lessonOutcome(40, 1.0, 0.9), "Lesson 40 passed with 100 %: the course is complete");
+    EXPECT_EQ(lessonOutcome(7, 0.94, 0.9), "Lesson 7 passed with 94.0 %: lesson 8 adds 'p'");
+    EXPECT_EQ(lessonOutcome(7, 0.899, 0.9), "Lesson 7: 89.9 %, below the pass mark of 90.0 %");
+    EXPECT_EQ(lessonOutcome(7, 0.8999, 0.9), "Lesson 7: 89.9 %, below the pass mark of 90.0 %");
+    EXPECT_EQ(lessonOutcome(40, 1.0, 0.9), "Lesson 40 passed with 100.0 %: the course is complete");
 }
 
 }  // namespace

@@ -49,13 +49,15 @@ TEST_F(Training, CopyCheckScoresWhatThePlaybackReallySent) {
         const char* sent;
         const char* marks;
         double accuracy;
+        const char* shown;  // the accuracy as the result text writes it
     };
     // The first "Run" starts at position 0, a step that sends nothing. At 12 wpm the steps
     // are 125 ms apart: time enough to press "Stop" between two of them.
     const Case cases[] = {
-        {"to the end", "Ab c", false, 0, "ab x", "ab c", "cccw", 2.0 / 3},
-        {"a character without a code jumps back", "ab&", false, 6, "aab", "abab", "cmcc", 0.75},
-        {"repeat is heard twice", "ab", true, 5, "aab", "abab", "cmcc", 0.75},
+        {"to the end", "Ab c", false, 0, "ab x", "ab c", "cccw", 2.0 / 3, "66.6 %"},
+        {"a character without a code jumps back", "ab&", false, 6, "aab", "abab", "cmcc", 0.75,
+         "75.0 %"},
+        {"repeat is heard twice", "ab", true, 5, "aab", "abab", "cmcc", 0.75, "75.0 %"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +87,7 @@ TEST_F(Training, CopyCheckScoresWhatThePlaybackReallySent) {
         EXPECT_DOUBLE_EQ(result.accuracy(), c.accuracy);
         EXPECT_TRUE(window->findChild<QPlainTextEdit*>("resultText")
                         ->toPlainText()
-                        .startsWith(QString("Accuracy: %1 %").arg(c.accuracy * 100, 0, 'f', 1)));
+                        .startsWith(QString("Accuracy: ") + c.shown));
     }
 }
 

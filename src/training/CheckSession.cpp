@@ -1,0 +1,37 @@
+#include "CheckSession.h"
+
+#include "PracticeText.h"
+
+namespace training {
+
+void CheckSession::started() {
+    m_record.begin();
+    m_playing = true;
+    m_savedId.reset();
+}
+
+void CheckSession::keyed(std::uint8_t code, const KeyingSettings& settings) {
+    m_record.keyed(code);
+    m_record.setSettings(settings);
+}
+
+CheckSaving CheckSession::check(const QString& copy) {
+    m_result = checkCopy(m_record.text(), engine::toCp1252(copy));
+    if (m_playing || m_result.sentChars == 0) return CheckSaving::NotSaved;
+    CheckEntry entry;
+    entry.checkedAt = QDateTime::currentDateTimeUtc();
+    entry.settings = m_record.settings();
+    entry.sentRecord = m_record.text();
+    entry.copy = copy;
+    entry.result = m_result;
+    if (m_lesson) {
+        entry.lesson = m_lesson;
+        entry.passMark = m_passMark;
+    }
+    qint64 id = 0;
+    if (!m_store.save(entry, m_savedId, &id)) return CheckSaving::Failed;
+    m_savedId = id;
+    return CheckSaving::Saved;
+}
+
+}  // namespace training

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "CheckStore.h"
+#include "CopyCheck.h"
+#include "CopyRecord.h"
+
+namespace training {
+
+/// What check() did with its result.
+enum class CheckSaving {
+    NotSaved,  ///< the playback still runs, or nothing has been sent
+    Saved,
+    Failed,  ///< it could not be written; the database's message() says why
+};
+
+/// From a keying record to a saved check: records what a playback keys, checks a copy against
+/// it and, once the playback has ended, saves the check with the lesson it belongs to; a later
+/// check of the same record replaces that save. A window only shows the results. The store is
+/// not owned and must outlive the session. Thread of the store.
+class CheckSession {
+public:
+    explicit CheckSession(CheckStore& store) : m_store(store) {}
+
+    /// The course lesson whose checks the following records carry, held to passMark (0 to 1);
+    /// nullopt for a text that is not a lesson.
+    void setLesson(std::optional<std::int32_t> lesson, double passMark = 0.0) {
+        m_lesson = lesson;
+        m_passMark = passMark;
+    }
+
+    /// A new playback from the first character: a new, empty record.
+    void started();
+    /// One character really keyed, with the settings it was keyed with.
+    void keyed(std::uint8_t code, const KeyingSettings& settings);
+    /// The playback ended: the next check is saved.
+    void ended() { m_playing = false; }
+
+    /// Checks copy (as typed) against what has been recorded so far; after the playback has
+    /// ended, saves the result when something was sent.
+    CheckSaving check(const QString& copy);
+
+    const CopyRecord& record() const { return m_record; }
+    /// The last result of check().
+    const CheckResult& result() const { return m_result; }
+
+private:
+    CheckStore& m_store;
+    CopyRecord m_record;
+    CheckResult m_result;
+    bool m_playing = false;
+    std::optional<qint64> m_savedId;  ///< the current record's saved check
+    std::optional<std::int32_t> m_lesson;
+    double m_passMark = 0.0;
+};
+
+}  // namespace training

@@ -1,0 +1,161 @@
+#include "CheckStore.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+
+#include "PracticeText.h"
+
+namespace training {
+namespace {
+
+// Version 1 is the first history; version 2 adds the pass mark a lesson's check was held to.
+constexpr MigrationStep kSteps[] = {
+    {1,
+     "CREATE TABLE checks ("
+     " id INTEGER PRIMARY KEY,"
+     " checked_at TEXT NOT NULL,"
+     " wpm INTEGER NOT NULL,"
+     " spacing_wpm INTEGER NOT NULL,"
+     " tone_hz INTEGER NOT NULL,"
+     " device TEXT NOT NULL,"
+     " sent_chars INTEGER NOT NULL,"
+     " correct INTEGER NOT NULL,"
+     " wrong INTEGER NOT NULL,"
+     " missed INTEGER NOT NULL,"
+     " extra INTEGER NOT NULL,"
+     " accuracy REAL NOT NULL,"
+     " sent_text TEXT NOT NULL,"
+     " copy_text TEXT NOT NULL,"
+     " lesson INTEGER);"
+     "CREATE INDEX checks_by_time ON checks (checked_at, id);"
+     "CREATE TABLE check_chars ("
+     " check_id INTEGER NOT NULL REFERENCES checks (id) ON DELETE CASCADE,"
+     " ch TEXT NOT NULL,"
+     " sent INTEGER NOT NULL,"
+     " correct INTEGER NOT NULL,"
+     " wrong INTEGER NOT NULL,"
+     " missed INTEGER NOT NULL,"
+     " extra INTEGER NOT NULL,"
+     " PRIMARY KEY (check_id, ch));"},
+    {2, "ALTER TABLE checks ADD COLUMN pass_mark REAL;"},
+};
+
+QString isoTime(const QDateTime& t) {
+    return t.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QString characterText(std::uint8_t code) {
+    const char c = static_cast<char>(code);
+    return engine::fromCp1252(std::string_view(&c, 1));
+}
+
+std::uint8_t characterCode(const QString& text) {
+    const std::string cp1252 = engine::toCp1252(text);
+    return cp1252.empty() ? 0 : static_cast<std::uint8_t>(cp1252.front());
+}
+
+}  // namespace
+
+std::span<const MigrationStep> CheckStore::migrations() {
+    return kSteps;
+}
+
+bool CheckStore::save(const CheckEntry& entry, std::optional<qint64> replaces, qint64* id) {
+    const bool saved = m_history.write(QStringLiteral("The check"), [&](QSqlQuery& q) {
+        if (replaces) {
+            q.prepare(QStringLiteral("DELETE FROM checks WHERE id = ?"));
+            q.addBindValue(*replaces);
+            if (!q.exec()) return false;
+        }
+        const CheckResult& r = entry.result;
+        q.prepare(QStringLiteral(
+            "INSERT INTO checks (checked_at, wpm, spacing_wpm, tone_hz, device, sent_chars,"
+            " correct, wrong, missed, extra, accuracy, sent_text, copy_text, lesson, pass_mark)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        q.addBindValue(isoTime(entry.checkedAt));
+        q.addBindValue(entry.settings.wpm);
+        q.addBindValue(entry.settings.spacingWpm);
+        q.addBindValue(entry.settings.toneHz);
+        q.addBindValue(QString::fromLatin1(deviceName(entry.settings.device)));
+        q.addBindValue(r.sentChars);
+        q.addBindValue(r.correct);
+        q.addBindValue(r.wrong);
+        q.addBindValue(r.missed);
+        q.addBindValue(r.extra);
+        q.addBindValue(r.accuracy());
+        q.addBindValue(engine::fromCp1252(entry.sentRecord));
+        q.addBindValue(entry.copy);
+        q.addBindValue(entry.lesson ? QVariant(*entry.lesson)
+                                    : QVariant(QMetaType::fromType<int>()));
+        q.addBindValue(entry.lesson && entry.passMark ? QVariant(*entry.passMark)
+                                                      : QVariant(QMetaType::fromType<double>()));
+        if (!q.exec()) return false;
+        const QVariant newId = q.lastInsertId();
+        if (id) *id = newId.toLongLong();
+        q.prepare(
+            QStringLiteral("INSERT INTO check_chars (check_id, ch, sent, correct, wrong, missed,"
+                           " extra) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        for (const auto& [code, c] : r.perCharacter) {
+            q.addBindValue(newId);
+            q.addBindValue(characterText(code));
+            q.addBindValue(c.sent);
+            q.addBindValue(c.correct);
+            q.addBindValue(c.wrong);
+            q.addBindValue(c.missed);
+            q.addBindValue(c.extra);
+            if (!q.exec()) return false;
+        }
+        return true;
+    });
+    if (!saved) return false;
+    // A copy, as a listener may subscribe or drop its subscription while it is told.
+    const auto listeners = m_listeners;
+    for (const auto& weak : listeners) {
+        if (const Subscription listener = weak.lock()) (*listener)(entry);
+    }
+    std::erase_if(m_listeners, [](const auto& weak) { return weak.expired(); });
+    return true;
+}
+
+CheckStore::Subscription CheckStore::onSaved(SavedListener listener) {
+    auto subscription = std::make_shared<const SavedListener>(std::move(listener));
+    m_listeners.push_back(subscription);
+    return subscription;
+}
+
+std::int32_t CheckStore::count() {
+    auto q = m_history.read(QStringLiteral("SELECT COUNT(*) FROM checks"));
+    return q && q->next() ? q->value(0).toInt() : 0;
+}
+
+std::vector<AccuracyPoint> CheckStore::accuracyOverTime() {
+    std::vector<AccuracyPoint> points;
+    auto q = m_history.read(
+        QStringLiteral("SELECT checked_at, wpm, accuracy FROM checks WHERE sent_chars > 0"
+                       " ORDER BY checked_at, id"));
+    while (q && q->next()) {
+        const QDateTime t = QDateTime::fromString(q->value(0).toString(), Qt::ISODateWithMs);
+        points.push_back({t.toMSecsSinceEpoch(), q->value(1).toInt(), q->value(2).toDouble()});
+    }
+    return points;
+}
+
+std::vector<CharErrorRate> CheckStore::errorRates(std::int32_t lastChecks) {
+    std::vector<CharErrorRate> rates;
+    auto q = m_history.read(
+        QStringLiteral(
+            "SELECT ch, SUM(sent), SUM(wrong + missed) FROM check_chars WHERE check_id IN"
+            " (SELECT id FROM checks ORDER BY checked_at DESC, id DESC LIMIT ?)"
+            " GROUP BY ch HAVING SUM(sent) > 0"),
+        {lastChecks});
+    while (q && q->next()) {
+        rates.push_back(
+            {characterCode(q->value(0).toString()), q->value(1).toInt(), q->value(2).toInt()});
+    }
+    std::sort(rates.begin(), rates.end(),
+              [](const CharErrorRate& x, const CharErrorRate& y) { return x.code < y.code; });
+    return rates;
+}
+
+}  // namespace training
