@@ -22,11 +22,8 @@ public:
     void playbackStarted() override {
         if (open()) m_feed->playbackStarted();
     }
-    void characterKeyed(std::uint8_t code, const engine::SenderState& state,
-                        engine::OutputDevice device) override {
-        if (open()) {
-            m_feed->characterKeyed(code, {state.Wpm, state.SpacingWpm, state.ToneHz, device});
-        }
+    void characterKeyed(std::uint8_t code, const engine::KeyingSettings& settings) override {
+        if (open()) m_feed->characterKeyed(code, settings);
     }
     void playbackEnded() override {
         if (open()) m_feed->playbackEnded();

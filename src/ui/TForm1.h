@@ -6,11 +6,11 @@
 #include <string>
 
 #include "CopyCheckFeed.h"
-#include "ElementSounder.h"
 #include "Generators.h"
-#include "KeyingPorts.h"
 #include "LessonHost.h"
 #include "MainWindowLink.h"
+#include "MainWindowPorts.h"
+#include "Player.h"
 #include "SenderState.h"
 #include "SpeechSamples.h"
 
@@ -22,14 +22,9 @@ class QMenuBar;
 class QPushButton;
 class QRadioButton;
 
+// The other toolkit controls are declared by MainWindowPorts.h.
 namespace toolkit {
-class FramePacer;
 class Label;
-class LineEdit;
-class Panel;
-class TextArea;
-class Timer;
-class TrackBar;
 }  // namespace toolkit
 
 namespace training {
@@ -43,23 +38,20 @@ class KochCourseWindow;
 class PracticeTextMirror;
 
 /// The main window: practice text, playback buttons, settings, monitor, device and volume.
-/// Owns the process's SenderState. A playback reads the window's settings and drives its
-/// monitor and timers; its sound goes through an element sounder over sound and speech, both
-/// owned by the caller and outliving the window. UI thread only.
-class TForm1 : public QMainWindow,
-               public engine::SendSettings,
-               public engine::Monitor,
-               public engine::StepTimers,
-               public audio::SounderUi,
-               public net::PracticeTextLink,
-               public LessonHost {
+/// Owns the process's Player, whose steps read the window's settings and drive its monitor and
+/// timers (MainWindowPorts); its sound goes over sound and speech, both owned by the caller and
+/// outliving the window. UI thread only.
+class TForm1 : public QMainWindow, public net::PracticeTextLink, public LessonHost {
     Q_OBJECT
 public:
     TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent = nullptr);
     ~TForm1() override;
 
     /// The keying state of the process.
-    engine::SenderState& senderState() { return State; }
+    engine::SenderState& senderState() { return m_player->state(); }
+
+    /// The playback of the practice text.
+    audio::Player& player() { return *m_player; }
 
     /// The network window that "Network" shows, and the options its receiver sets for a
     /// changed practice text. Both are owned by the caller; nullptr detaches.
@@ -77,34 +69,13 @@ public:
     void dropFinalLineBreak() override;
     void setPracticeTextColour(const QColor& colour) override;
 
-    // engine::SendSettings
-    std::string fieldText(engine::SettingsField field) const override;
+    // LessonHost
     engine::OutputDevice outputDevice() const override;
-    bool isTicked(engine::SendOption option) const override;
-
-    // engine::Monitor
-    void setCountText(const std::string& text) override;
-    void setPositionText(const std::string& text) override;
-    void showCharacter(std::uint8_t code) override;
-    void setPracticeTextHidden(bool hidden) override;
-    void setSettingsEnabled(bool enabled) override;
-
-    // engine::StepTimers
-    void setTimerEnabled(engine::StepTimer timer, bool enabled) override;
-    bool isTimerEnabled(engine::StepTimer timer) const override;
-    void setStepInterval(std::int32_t intervalMs) override;
-
-    // LessonHost (outputDevice as above)
     bool typeField(LessonField field, const QString& text) override;
     practice::PracticeTextTarget& practiceText() override;
     void tickHideText() override;
     void openCopyCheck(std::int32_t lesson, double passMark) override;
     void startPlayback() override;
-
-    // audio::SounderUi
-    void showMessage(const std::string& text) override;
-    /// Paints what the step has changed so far before it blocks the event loop.
-    void beforeBlocking() override;
 
 private:
     void createControls();
@@ -155,11 +126,12 @@ private:
     void RadioButton1Click();
     void RadioButton2Click();
 
-    /// The ports a playback step runs over.
-    engine::KeyingPorts keyingPorts();
+    engine::SenderState& state() { return m_player->state(); }
 
-    engine::SenderState State;
-    audio::ElementSounder m_sounder;
+    audio::SoundOutput& m_sound;
+    audio::Speech& m_speech;
+    std::unique_ptr<MainWindowPorts> m_ports;  ///< the controls as the player's ports
+    std::unique_ptr<audio::Player> m_player;
     std::unique_ptr<PracticeTextMirror> m_practiceText;  ///< Memo1 as the keying reads it
     QWidget* m_networkWindow = nullptr;
     const net::ReceivedTextOptions* m_receivedTextOptions = nullptr;

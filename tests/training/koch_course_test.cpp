@@ -95,20 +95,14 @@ public:
         return static_cast<std::uint8_t>(m_text.at(static_cast<std::size_t>(position - 1)));
     }
     void setPracticeTextHidden(bool) override {}
-    std::string fieldText(engine::SettingsField field) const override {
-        switch (field) {
-            case engine::SettingsField::Speed:
-                return std::to_string(m_wpm);
-            case engine::SettingsField::Spacing:
-                return std::to_string(m_spacing);
-            case engine::SettingsField::Tone:
-            case engine::SettingsField::SampleRate:
-                break;
-        }
-        return "800";
+    engine::KeyingSettings stepSettings() const override {
+        engine::KeyingSettings settings;
+        settings.wpm = m_wpm;
+        settings.spacingWpm = m_spacing;
+        settings.toneHz = 800;
+        settings.sampleRate = 800;
+        return settings;
     }
-    engine::OutputDevice outputDevice() const override { return engine::OutputDevice::SoundCard; }
-    bool isTicked(engine::SendOption) const override { return false; }
     void setSettingsEnabled(bool) override {}
     void setCountText(const std::string&) override {}
     void setPositionText(const std::string&) override {}
