@@ -14,26 +14,18 @@
 #include <optional>
 
 #include "CopyCheckWindow.h"
-#include "Player.h"
-#include "PracticeSession.h"
-#include "PracticeSnapshot.h"
 #include "PracticeText.h"
-#include "RecordingOutput.h"
-#include "RecordingTarget.h"
 #include "Timing.h"
 #include "TrainingCoordinator.h"
+#include "VirtualSession.h"
 
 namespace ui {
 namespace {
 
 enum class LessonField { Speed, Spacing };
 
-struct NoUi : audio::SounderUi {
-    void showMessage(const std::string& text) override { ADD_FAILURE() << text; }
-};
-
 // Records what a lesson asks of the main window, in order.
-class RecordingHost : public PracticeSession, public QObject {
+class RecordingHost : public uitest::VirtualSession, public QObject {
 public:
     bool showSpeeds(std::int32_t wpm, std::int32_t spacingWpm) override {
         calls.push_back("Speed=" + std::to_string(wpm));
@@ -41,14 +33,11 @@ public:
         calls.push_back("Spacing=" + std::to_string(spacingWpm));
         return failingField != LessonField::Spacing;
     }
-    engine::OutputDevice outputDevice() const override { return engine::OutputDevice::SoundCard; }
-    practice::PracticeTextTarget& practiceText() override { return target; }
     void hideTextWhilePlaying() override { calls.push_back("hide text"); }
     void playFromStart() override {
         calls.push_back("start");
         startedAfterMs = sinceStart.elapsed();
     }
-    audio::Player& player() override { return m_player; }
 
     /// The copy check window as it comes up for a lesson.
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -63,17 +52,8 @@ public:
 
     std::optional<LessonField> failingField;
     std::vector<std::string> calls;
-    practice::test::RecordingTarget target{"old text"};
     QElapsedTimer sinceStart;
     qint64 startedAfterMs = -1;
-
-private:
-    engine::PracticeSnapshot m_text;
-    engine::FixedSettings m_settings{engine::KeyingSettings{}};
-    audio::NoMonitor m_monitor;
-    testsupport::RecordingOutput m_output;
-    NoUi m_ui;
-    audio::Player m_player{{m_text, m_settings, m_monitor, nullptr, m_output, m_output, m_ui}};
 };
 
 /// The training windows of host, with its copy check window recorded as it comes up.
