@@ -63,4 +63,8 @@ std::int32_t StepInterval(const SenderState& state) {
     return state.CharGapMs / 2;
 }
 
+std::int32_t StepInterval(const ElementTiming& timing) {
+    return timing.charGapMs / 2;
+}
+
 }  // namespace engine

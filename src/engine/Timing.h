@@ -31,5 +31,7 @@ void ComputeTiming(OutputDevice device, std::int32_t wpm, std::int32_t spacingWp
 
 /// The step timers' interval [ms]: CharGapMs / 2, truncated toward zero.
 std::int32_t StepInterval(const SenderState& state);
+/// The same interval for timing [ms]: charGapMs / 2, truncated toward zero.
+std::int32_t StepInterval(const ElementTiming& timing);
 
 }  // namespace engine

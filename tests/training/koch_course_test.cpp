@@ -147,8 +147,8 @@ TEST(KochCourse, LessonTextLastsTheLessonLengthAsTheEngineKeysIt) {
          {Case{1, 20, 10, 5}, Case{40, 20, 10, 5}, Case{12, 25, 25, 1}, Case{5, 15, 5, 2}}) {
         SCOPED_TRACE(testing::Message() << "lesson " << c.lesson << " at " << c.wpm << "/"
                                         << c.spacingWpm << " wpm, " << c.minutes << " min");
-        engine::SenderState timing;
-        engine::ComputeTiming(engine::OutputDevice::SoundCard, c.wpm, c.spacingWpm, timing);
+        const engine::ElementTiming timing =
+            engine::elementTiming(engine::OutputDevice::SoundCard, c.wpm, c.spacingWpm);
         practice::Random random([] { return 7u; });
         random.reseed();
         const std::int64_t lengthMs = c.minutes * 60'000;

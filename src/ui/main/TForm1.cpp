@@ -19,15 +19,13 @@
 #include <algorithm>
 
 #include "Colours.h"
-#include "CopyCheckWindow.h"
 #include "Dispatch.h"
 #include "Fonts.h"
 #include "FramePacer.h"
-#include "HistoryDatabase.h"
 #include "IntegerValue.h"
-#include "KochCourseWindow.h"
 #include "Label.h"
 #include "LineEdit.h"
+#include "MainWindowSession.h"
 #include "MessageBox.h"
 #include "Panel.h"
 #include "Placing.h"
@@ -39,6 +37,8 @@
 #include "TextArea.h"
 #include "Timer.h"
 #include "TrackBar.h"
+#include "TrainingCoordinator.h"
+#include "TrainingWindows.h"
 
 namespace ui {
 namespace {
@@ -173,15 +173,15 @@ TForm1::TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent
         Edit5,        Edit6,        Panel2,    Timer1,    Timer2,    Timer3});
     m_player = std::make_unique<audio::Player>(audio::Player::Ports{
         *m_practiceText, *m_ports, *m_ports, m_ports.get(), m_sound, m_speech, *m_ports});
-    m_player->addRecordListener(m_copyCheckFeed);
+    m_session = std::make_unique<MainWindowSession>(
+        MainWindowSession::Parts{Edit1, Edit2, Edit3, CheckBox1, m_ports.get(), m_lessonText.get(),
+                                 m_player.get(), [this] { showRunning(); }});
+    m_training = std::make_unique<TrainingCoordinator>(*m_session, this);
+    addTrainingWindows(*m_training, *Training1);
     FormCreate();
 }
 
-TForm1::~TForm1() {
-    // The training windows use the history, and children outlive the members.
-    delete m_kochCourse;
-    delete m_copyCheck;
-}
+TForm1::~TForm1() = default;
 
 void TForm1::createControls() {
     auto* client = new QWidget(this);
@@ -287,8 +287,6 @@ void TForm1::createControls() {
     Mixofall1 = named(R1->addAction(QStringLiteral("Mix of all + aoa")), "Mixofall1");
     ools1 = named(MainMenu1->addAction(QStringLiteral("&Network")), "ools1");
     Training1 = named(MainMenu1->addMenu(QStringLiteral("&Training")), "Training1");
-    Copycheck1 = named(Training1->addAction(QStringLiteral("Copy check...")), "Copycheck1");
-    Kochcourse1 = named(Training1->addAction(QStringLiteral("Koch course...")), "Kochcourse1");
     Help2 = named(MainMenu1->addMenu(QStringLiteral("&Help")), "Help2");
     AboutDravelkine1 =
         named(Help2->addAction(QStringLiteral("About Dravelkine")), "AboutDravelkine1");
@@ -345,8 +343,6 @@ void TForm1::wireHandlers() {
     connectHandler(AboutDravelkine1, &QAction::triggered, this,
                    [this] { AboutDravelkine1Click(); });
     connectHandler(Print1, &QAction::triggered, this, [this] { Print1Click(); });
-    connectHandler(Copycheck1, &QAction::triggered, this, [this] { Copycheck1Click(); });
-    connectHandler(Kochcourse1, &QAction::triggered, this, [this] { Kochcourse1Click(); });
     connectHandler(SaveAsAudio1, &QAction::triggered, this, [this] { SaveAsAudio1Click(); });
 
     connectHandler(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -395,8 +391,7 @@ void TForm1::Memo1Change() {
     state().TextLength = Memo1->length();
     Edit5->assign(QStringLiteral("Char: %1").arg(state().TextLength));
     if (state().TextLength > 0) Button1->setEnabled(true);
-    // A lesson's text is set before its copy check is opened: any later change is no lesson.
-    if (m_copyCheck != nullptr) m_copyCheck->setLesson(std::nullopt);
+    m_training->practiceTextChanged();
     if (m_receivedTextOptions == nullptr) return;
     if (m_receivedTextOptions->hideMessageText()) Memo1->setTextColour(clWhite);
     if (m_receivedTextOptions->autoPlayOn()) Timer4->setEnabled(true);
@@ -436,79 +431,6 @@ void TForm1::ools1Click() {
 
 void TForm1::Print1Click() {
     PrintText(*Memo1, this);
-}
-
-void TForm1::Copycheck1Click() {
-    CopyCheckWindow& window = copyCheckWindow();
-    window.show();
-    window.raise();
-    window.activateWindow();
-}
-
-void TForm1::Kochcourse1Click() {
-    if (m_kochCourse == nullptr) {
-        m_kochCourse = new KochCourseWindow(*this, history(), practice::processRandom(), this);
-        m_kochCourse->setWindowFlags(Qt::Window);
-    }
-    m_kochCourse->show();
-    m_kochCourse->raise();
-    m_kochCourse->activateWindow();
-}
-
-CopyCheckWindow& TForm1::copyCheckWindow() {
-    if (m_copyCheck == nullptr) {
-        m_copyCheck = new CopyCheckWindow(history(), this);
-        m_copyCheck->setWindowFlags(Qt::Window);
-        m_copyCheck->setPracticeTextTarget(m_lessonText.get());
-        m_copyCheckFeed.attach(m_copyCheck);
-    }
-    return *m_copyCheck;
-}
-
-training::HistoryDatabase& TForm1::history() {
-    if (!m_history) m_history = std::make_unique<training::HistoryDatabase>();
-    return *m_history;
-}
-
-// --- lessons of the Koch course
-
-bool TForm1::typeField(LessonField field, const QString& text) {
-    bool valid = false;
-    // As typed: the change handlers run, and a field the step would refuse shows its error
-    // box now, before anything starts.
-    toolkit::runGuarded([&] {
-        (field == LessonField::Speed ? Edit2 : Edit3)->assign(text);
-        const std::int32_t wpm = engine::integerValue(Edit2->text().toStdString());
-        const std::int32_t spacingWpm = engine::integerValue(Edit3->text().toStdString());
-        engine::elementTiming(outputDevice(), wpm, spacingWpm);
-        engine::integerValue(Edit1->text().toStdString());
-        valid = true;
-    });
-    return valid;
-}
-
-practice::PracticeTextTarget& TForm1::practiceText() {
-    return *m_lessonText;
-}
-
-void TForm1::tickHideText() {
-    CheckBox1->setChecked(true);
-}
-
-void TForm1::openCopyCheck(std::int32_t lesson, double passMark) {
-    CopyCheckWindow& window = copyCheckWindow();
-    window.setLesson(lesson, passMark);
-    Copycheck1Click();
-    window.focusCopyBox();
-    window.playbackStarted();
-}
-
-void TForm1::startPlayback() {
-    toolkit::runGuarded([this] {
-        state().Position = 1;
-        Timer1->setEnabled(false);
-        Button1Click();
-    });
 }
 
 void TForm1::SaveAsAudio1Click() {
@@ -563,10 +485,14 @@ void TForm1::generate(practice::Generator generator) {
 // --- playback control
 
 void TForm1::Button1Click() {
+    showRunning();
+    m_player->start();
+}
+
+void TForm1::showRunning() {
     Panel1->setColour(clRed);
     state().TextLength = Memo1->length();
     Edit5->assign(QStringLiteral("Char: %1").arg(state().TextLength));
-    m_player->start();
 }
 
 void TForm1::Button4Click() {
@@ -582,7 +508,7 @@ void TForm1::Button6Click() {
     state().Position = 0;
     Timer1->setEnabled(false);
     Memo1->clearSilently();
-    if (m_copyCheck != nullptr) m_copyCheck->setLesson(std::nullopt);
+    m_training->practiceTextChanged();
     m_ports->setCountText(" ");
     m_ports->setPositionText(" ");
     m_ports->setSettingsEnabled(true);
@@ -652,10 +578,6 @@ void TForm1::dropFinalLineBreak() {
 
 void TForm1::setPracticeTextColour(const QColor& colour) {
     Memo1->setTextColour(colour);
-}
-
-engine::OutputDevice TForm1::outputDevice() const {
-    return m_ports->outputDevice();
 }
 
 }  // namespace ui

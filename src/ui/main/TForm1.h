@@ -5,9 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "CopyCheckFeed.h"
 #include "Generators.h"
-#include "LessonHost.h"
 #include "MainWindowLink.h"
 #include "MainWindowPorts.h"
 #include "Player.h"
@@ -27,21 +25,18 @@ namespace toolkit {
 class Label;
 }  // namespace toolkit
 
-namespace training {
-class HistoryDatabase;
-}
-
 namespace ui {
 
-class CopyCheckWindow;
-class KochCourseWindow;
+class MainWindowSession;
 class PracticeTextMirror;
+class TrainingCoordinator;
 
 /// The main window: practice text, playback buttons, settings, monitor, device and volume.
 /// Owns the process's Player, whose steps read the window's settings and drive its monitor and
 /// timers (MainWindowPorts); its sound goes over sound and speech, both owned by the caller and
-/// outliving the window. UI thread only.
-class TForm1 : public QMainWindow, public net::PracticeTextLink, public LessonHost {
+/// outliving the window. Owns the training windows' coordinator, whose practice session it is
+/// (MainWindowSession). UI thread only.
+class TForm1 : public QMainWindow, public net::PracticeTextLink {
     Q_OBJECT
 public:
     TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent = nullptr);
@@ -69,14 +64,6 @@ public:
     void dropFinalLineBreak() override;
     void setPracticeTextColour(const QColor& colour) override;
 
-    // LessonHost
-    engine::OutputDevice outputDevice() const override;
-    bool typeField(LessonField field, const QString& text) override;
-    practice::PracticeTextTarget& practiceText() override;
-    void tickHideText() override;
-    void openCopyCheck(std::int32_t lesson, double passMark) override;
-    void startPlayback() override;
-
 private:
     void createControls();
     void setTabOrder();
@@ -93,12 +80,6 @@ private:
     void AboutDravelkine1Click();
     void ools1Click();
     void Print1Click();
-    void Copycheck1Click();
-    void Kochcourse1Click();
-    /// The "Copy check" window, created on first use.
-    CopyCheckWindow& copyCheckWindow();
-    /// The history file of the training windows, opened on first use.
-    training::HistoryDatabase& history();
     void SaveAsAudio1Click();
 
     void Button2Click();
@@ -114,6 +95,8 @@ private:
     void generate(practice::Generator generator);
 
     void Button1Click();
+    /// What "Run" shows as it starts: Panel1 red, the character count.
+    void showRunning();
     void Button4Click();
     void Button9Click();
     void Button6Click();
@@ -136,10 +119,9 @@ private:
     QWidget* m_networkWindow = nullptr;
     const net::ReceivedTextOptions* m_receivedTextOptions = nullptr;
     std::unique_ptr<practice::PracticeTextTarget> m_lessonText;  ///< Memo1 for the windows
-    std::unique_ptr<training::HistoryDatabase> m_history;        ///< shared by the training windows
-    CopyCheckWindow* m_copyCheck = nullptr;    ///< "Copy check", a window of its own
-    KochCourseWindow* m_kochCourse = nullptr;  ///< "Koch course", a window of its own
-    CopyCheckFeed m_copyCheckFeed;             ///< the keyed characters, to "Copy check"
+    std::unique_ptr<MainWindowSession> m_session;  ///< the window as the training windows see it
+    /// The training windows and their history; goes before the player and session it uses.
+    std::unique_ptr<TrainingCoordinator> m_training;
     audio::SpeechSamples* m_speechSamples = nullptr;
 
     toolkit::TextArea* Memo1;  ///< the practice text
@@ -201,9 +183,7 @@ private:
     QAction* azwith1;           ///< "a-z with aoa"
     QAction* Mixofall1;         ///< "Mix of all + aoa"
     QAction* ools1;             ///< "Network": shows the network window
-    QMenu* Training1;           ///< "Training"
-    QAction* Copycheck1;        ///< "Copy check..."
-    QAction* Kochcourse1;       ///< "Koch course..."
+    QMenu* Training1;           ///< "Training": one entry per training window
     QMenu* Help2;               ///< "Help"
     QAction* AboutDravelkine1;  ///< "About Dravelkine"
 
