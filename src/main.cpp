@@ -43,7 +43,7 @@ int main(int argc, char* argv[]) {
     // Created once, hidden, before the event loop: Form1's practice-text handler reads its
     // options. Declared after Form1 so that it goes first at exit, releasing any receiver
     // thread that waits for the practice text.
-    net::TForm2 Form2(Form1, &Form1);
+    ui::TForm2 Form2(Form1, Form1, &Form1);
     Form1.attachNetworkWindow(&Form2, &Form2);
 
     Form1.show();

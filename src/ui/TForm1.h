@@ -11,6 +11,7 @@
 #include "KeyingPorts.h"
 #include "LessonHost.h"
 #include "MainWindowLink.h"
+#include "PracticeTextColour.h"
 #include "SenderState.h"
 #include "SpeechSamples.h"
 
@@ -52,6 +53,7 @@ class TForm1 : public QMainWindow,
                public engine::StepTimers,
                public audio::SounderUi,
                public net::PracticeTextLink,
+               public PracticeTextColour,
                public LessonHost {
     Q_OBJECT
 public:
@@ -75,6 +77,8 @@ public:
     void clearPracticeText() override;
     void appendPracticeLine(const std::string& line) override;
     void dropFinalLineBreak() override;
+
+    // PracticeTextColour
     void setPracticeTextColour(const QColor& colour) override;
 
     // engine::SendSettings
