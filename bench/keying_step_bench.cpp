@@ -1,6 +1,6 @@
 // The time of one playback step (PlayNext and SendChar of one character) at practice-text
 // lengths of 3 000, 30 000 and 150 000 characters, keyed into a recording output:
-//   BM_Step/<length>        the keying routines over their ports alone (text copy, sounder)
+//   BM_Step/<length>        a Player over ports of its own (text copy, settings as numbers)
 //   BM_WindowStep/<length>  a tick of Timer1 on the real main window (offscreen, not shown)
 // The text is random five-character groups with capitals, lowercased by the first step. The
 // settings are the start-up ones (sound card, 750 Hz, 12 wpm, 3000 samples/s).
@@ -10,8 +10,7 @@
 #include <QPushButton>
 #include <random>
 
-#include "ElementSounder.h"
-#include "Playback.h"
+#include "Player.h"
 #include "PracticeSnapshot.h"
 #include "RecordingOutput.h"
 #include "TForm1.h"
@@ -28,23 +27,6 @@ std::string practiceText(std::size_t length) {
     while (text.size() < length) text += (text.size() % 6 == 5) ? ' ' : alphabet[pick(random)];
     return text;
 }
-
-struct StartUpSettings : engine::SendSettings {
-    std::string fieldText(engine::SettingsField field) const override {
-        switch (field) {
-            case engine::SettingsField::Tone:
-                return "750";
-            case engine::SettingsField::Speed:
-            case engine::SettingsField::Spacing:
-                return "12";
-            case engine::SettingsField::SampleRate:
-                return "3000";
-        }
-        return {};
-    }
-    engine::OutputDevice outputDevice() const override { return engine::OutputDevice::SoundCard; }
-    bool isTicked(engine::SendOption) const override { return false; }
-};
 
 struct NoMonitor : engine::Monitor {
     void setCountText(const std::string&) override {}
@@ -72,22 +54,19 @@ struct NoUi : audio::SounderUi {
 void BM_Step(benchmark::State& run) {
     engine::PracticeSnapshot text;
     text.assign(practiceText(static_cast<std::size_t>(run.range(0))));
-    StartUpSettings settings;
+    const engine::FixedSettings settings(engine::KeyingSettings{});
     NoMonitor monitor;
     Switches timers;
     NoUi ui;
     testsupport::RecordingOutput output;
-    engine::SenderState state;
-    state.Amplitude = 7;
-    audio::ElementSounder sounder(state, settings, output, output, ui);
-    const engine::KeyingPorts ports{text, settings, monitor, timers, sounder, nullptr};
+    audio::Player player({text, settings, monitor, &timers, output, output, ui});
+    engine::SenderState& state = player.state();
     for (auto _ : run) {
         if (!state.Running) {
             state.Running = true;
             state.Position = 1;
         }
-        timers.setTimerEnabled(engine::StepTimer::Next, false);  // as Timer1Timer does
-        engine::PlayNext(state, ports);
+        player.nextTick();  // as Timer1Timer does
         output.timeline.clear();
     }
     run.counters["characters"] = text.length();

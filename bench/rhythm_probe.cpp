@@ -91,7 +91,7 @@ private:
 // Fills in the main window as a user would, presses Run and returns when the playback has
 // ended and the displays are restored; returns the steady-clock time of Run [ns].
 std::int64_t runWindow(SoundOutput& output, const std::string& text,
-                       const audio::PortsKeyer::Settings& settings) {
+                       const engine::KeyingSettings& settings) {
     audio::EspeakSpeech speech;  // the voice boxes stay unticked
     ui::TForm1 form(output, speech);
     form.show();
@@ -169,7 +169,8 @@ int main(int argc, char** argv) {
     // The window need not be seen to be measured.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    audio::PortsKeyer::Settings settings;
+    engine::KeyingSettings settings;
+    bool announceTimer = true;
     std::string outputName = "ring";
     std::string driver = "window";
     std::string text = defaultText();
@@ -181,7 +182,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--no-timer-hint" || key == "--check") {
-            (key == "--check" ? check : settings.announceTimer) = key == "--check";
+            (key == "--check" ? check : announceTimer) = key == "--check";
             --i;
             continue;
         }
@@ -246,7 +247,7 @@ int main(int argc, char** argv) {
     const double cpuBefore = sendingCpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
     const std::int64_t runNs = driver == "harness"
-                                   ? audio::PortsKeyer(*output, text, settings).run()
+                                   ? audio::PortsKeyer(*output, text, settings, announceTimer).run()
                                    : runWindow(*output, text, settings);
     const double wallS =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();

@@ -3,15 +3,13 @@
 #include <chrono>
 #include <cstdio>
 
-#include "Playback.h"
-
 namespace audio {
 
-PortsKeyer::PortsKeyer(SoundOutput& output, std::string text, Settings settings)
+PortsKeyer::PortsKeyer(SoundOutput& output, std::string text,
+                       const engine::KeyingSettings& settings, bool announceTimer)
     : m_settings(settings),
-      m_sounder(m_state, *this, output, m_speech, *this),
-      m_sound(m_sounder, settings.announceTimer) {
-    m_state.Amplitude = settings.amplitude;
+      m_output(output, announceTimer),
+      m_player({m_text, m_settings, m_monitor, this, m_output, m_speech, *this}) {
     m_text.assign(std::move(text));
     m_timer1.setSingleShot(true);
     m_timer1.setTimerType(Qt::PreciseTimer);
@@ -22,7 +20,7 @@ std::int64_t PortsKeyer::run() {
     const auto runNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
                            std::chrono::steady_clock::now().time_since_epoch())
                            .count();
-    m_state.Running = true;
+    m_player.state().Running = true;
     QEventLoop loop;
     m_loop = &loop;
     QTimer::singleShot(0, [this] { step(); });
@@ -32,23 +30,8 @@ std::int64_t PortsKeyer::run() {
 }
 
 void PortsKeyer::step() {
-    m_timer1.stop();  // as Timer1Timer does
-    engine::PlayNext(m_state, {m_text, *this, *this, *this, m_sound});
-    if (!m_state.Running) m_loop->quit();
-}
-
-std::string PortsKeyer::fieldText(engine::SettingsField field) const {
-    switch (field) {
-        case engine::SettingsField::Tone:
-            return std::to_string(m_settings.toneHz);
-        case engine::SettingsField::Speed:
-            return std::to_string(m_settings.wpm);
-        case engine::SettingsField::Spacing:
-            return std::to_string(m_settings.spacingWpm);
-        case engine::SettingsField::SampleRate:
-            return std::to_string(m_settings.sampleRate);
-    }
-    return {};
+    m_player.nextTick();  // as Timer1Timer does
+    if (!m_player.state().Running) m_loop->quit();
 }
 
 void PortsKeyer::setTimerEnabled(engine::StepTimer timer, bool enabled) {

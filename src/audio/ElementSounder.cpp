@@ -1,6 +1,5 @@
 #include "ElementSounder.h"
 
-#include "IntegerValue.h"
 #include "WaveImage.h"
 
 namespace audio {
@@ -18,13 +17,14 @@ void ElementSounder::SoundDash() {
 }
 
 void ElementSounder::soundElement(std::int32_t durationMs) {
-    switch (m_settings.outputDevice()) {
+    const engine::KeyingSettings& settings = m_state.Settings;
+    switch (settings.device) {
         case engine::OutputDevice::SoundCard:
-            PlayTone(m_state.ToneHz, durationMs, static_cast<std::uint8_t>(m_state.Amplitude));
+            PlayTone(settings.toneHz, durationMs, settings.amplitude);
             break;
         case engine::OutputDevice::PcSpeaker:
             m_ui.beforeBlocking();
-            m_output.beep(m_state.ToneHz, durationMs);
+            m_output.beep(settings.toneHz, durationMs);
             break;
         case engine::OutputDevice::None:
             break;
@@ -33,8 +33,7 @@ void ElementSounder::soundElement(std::int32_t durationMs) {
 
 void ElementSounder::PlayTone(std::int32_t frequency, std::int32_t duration,
                               std::uint8_t amplitude) {
-    m_state.SampleRate =
-        engine::integerValue(m_settings.fieldText(engine::SettingsField::SampleRate));
+    m_state.SampleRate = m_settings.toneSampleRate(m_state.Settings);
     if (frequencyTooHigh(frequency, m_state.SampleRate)) {
         m_ui.showMessage(sampleRateMessage(m_state.SampleRate));
         return;

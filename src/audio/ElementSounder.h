@@ -26,10 +26,10 @@ public:
 };
 
 /// The sound of a playback on the selected device: each dot and dash as a synthesised tone
-/// (PlayTone) at Amplitude or as a beep, the waits, speech and the step-timer hint, all on
-/// one output. Reads ToneHz, DotMs, DashMs and Amplitude of state at every element, the
-/// device and "Tone Quality " of settings at every tone, and writes SampleRate. Holds
-/// references only; everything outlives it. UI thread only.
+/// (PlayTone) at the step's amplitude or as a beep, the waits, speech and the step-timer hint,
+/// all on one output. Reads the step's device, tone and amplitude (state.Settings), DotMs and
+/// DashMs at every element and the sampling rate of settings at every tone, and writes
+/// SampleRate. Holds references only; everything outlives it. UI thread only.
 class ElementSounder : public engine::KeyingSound {
 public:
     ElementSounder(engine::SenderState& state, const engine::SendSettings& settings,
@@ -42,9 +42,9 @@ public:
     void stepTimerStarted(std::int32_t intervalMs) override;
 
     /// Sounds frequency [Hz] for duration [ms] at amplitude (0 to 127) on the sound card, at
-    /// the sampling rate typed in "Tone Quality ", which it stores in SampleRate first. A
+    /// the sampling rate settings give for the tone, which it stores in SampleRate first. A
     /// tone too high for that rate is not played: the sample-rate message is shown instead.
-    /// A rate that is not an integer throws UserError.
+    /// A rate that cannot be had (a field that is not an integer) throws UserError.
     void PlayTone(std::int32_t frequency, std::int32_t duration, std::uint8_t amplitude);
 
 private:

@@ -214,22 +214,22 @@ RenderRequest readArguments(const QStringList& args) {
     request.input = inputs.first();
     request.output = parser.value("output");
 
-    audio::RenderSettings& settings = request.settings;
+    engine::KeyingSettings& settings = request.settings;
     settings.wpm = integerOption(parser, "wpm", 12, 1, 99);
     settings.spacingWpm = integerOption(parser, "spacing", settings.wpm, 1, 999);
     settings.toneHz = integerOption(parser, "tone", 750, 1, 59999);
     settings.sampleRate = integerOption(parser, "rate", 8000, 3000, 99999);
     request.volumePercent = integerOption(parser, "volume", 80, 0, 100);
     settings.amplitude = audio::amplitudeForVolume(request.volumePercent);
-    settings.softEdgesMs = integerOption(parser, "soft-edges", 0, 0, 1000);
+    request.softEdgesMs = integerOption(parser, "soft-edges", 0, 0, 1000);
     settings.device = choiceOption(parser, "device", {"card", "speaker"}, "card") == "speaker"
                           ? engine::OutputDevice::PcSpeaker
                           : engine::OutputDevice::SoundCard;
     const QString voice = choiceOption(parser, "voice", {"before", "after", "both"}, "none");
-    settings.voice = voice == "before"  ? audio::VoicePlacement::Before
-                     : voice == "after" ? audio::VoicePlacement::After
-                     : voice == "both"  ? audio::VoicePlacement::Both
-                                        : audio::VoicePlacement::None;
+    settings.voice = voice == "before"  ? engine::VoicePlacement::Before
+                     : voice == "after" ? engine::VoicePlacement::After
+                     : voice == "both"  ? engine::VoicePlacement::Both
+                                        : engine::VoicePlacement::None;
     request.utf8 = choiceOption(parser, "encoding", {"utf-8", "cp1252"}, "utf-8") == "utf-8";
     std::optional<audio::AudioFormat> format;
     if (parser.isSet("format")) {
@@ -258,7 +258,7 @@ RenderRequest readArguments(const QStringList& args) {
 }
 
 int render(const RenderRequest& request) {
-    const audio::RenderSettings& settings = request.settings;
+    const engine::KeyingSettings& settings = request.settings;
     if (!audio::formatSupported(request.format, settings.sampleRate)) {
         throw engine::UserError(audio::unsupportedReason(request.format, settings.sampleRate));
     }
@@ -280,10 +280,10 @@ int render(const RenderRequest& request) {
     }
 
     std::optional<audio::EspeakSpeech> speech;
-    if (settings.voice != audio::VoicePlacement::None) speech.emplace();
+    if (settings.voice != engine::VoicePlacement::None) speech.emplace();
     audio::SoundFileWriter writer(request.output.toStdString(), request.format,
                                   settings.sampleRate);
-    audio::FileOutput sound(writer, settings.sampleRate, settings.softEdgesMs);
+    audio::FileOutput sound(writer, settings.sampleRate, request.softEdgesMs);
     ProgressBar bar(isatty(STDERR_FILENO) != 0, settings.sampleRate);
     const auto result =
         audio::renderText(text.text, settings, sound, speech ? &*speech : nullptr,

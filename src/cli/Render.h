@@ -22,7 +22,8 @@ struct RenderRequest {
     QString input;    ///< Render: a file name, or "-" for standard input
     QString output;   ///< Render: the audio file to write
     audio::AudioFormat format = audio::AudioFormat::Wav;
-    audio::RenderSettings settings;   ///< Render: amplitude follows volumePercent
+    engine::KeyingSettings settings;  ///< Render: amplitude follows volumePercent
+    std::int32_t softEdgesMs = 0;     ///< Render: rise and fall of every tone [ms]
     std::int32_t volumePercent = 80;  ///< [%] on the volume slider's scale
     bool utf8 = true;                 ///< input is UTF-8, else Windows-1252
 };

@@ -39,7 +39,8 @@ void SendChar(SenderState& state, const KeyingPorts& ports) {
     const std::uint8_t code = ports.text.charAt(state.Position);
     const std::string character(1, static_cast<char>(code));
     ports.monitor.showCharacter(code);
-    if (ports.settings.isTicked(SendOption::VoiceFirst)) ports.sound.SpeakText(character);
+    const KeyingSettings& settings = state.Settings;
+    if (settings.voiceBefore()) ports.sound.SpeakText(character);
 
     const MorseCode morse = MorseTable::Lookup(code);
     switch (morse.kind) {
@@ -66,11 +67,11 @@ void SendChar(SenderState& state, const KeyingPorts& ports) {
     }
     // After the keying: a step that failed part-way is sent again and recorded once.
     if (ports.record != nullptr && morse.kind != MorseKind::NotListed) {
-        ports.record->characterKeyed(code, state, ports.settings.outputDevice());
+        ports.record->characterKeyed(code, settings);
     }
 
-    if (ports.settings.isTicked(SendOption::VoiceAfter)) ports.sound.SpeakText(character);
-    if (ports.settings.isTicked(SendOption::Repeat) && state.Position >= ports.text.length()) {
+    if (settings.voiceAfter()) ports.sound.SpeakText(character);
+    if (settings.repeat && state.Position >= ports.text.length()) {
         ports.timers.setTimerEnabled(StepTimer::Repeat, true);
     }
     if (state.Position >= state.TextLength) FinishText(state, ports);

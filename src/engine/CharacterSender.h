@@ -5,7 +5,8 @@
 
 namespace engine {
 
-/// Sends the character at state.Position: shows it and the position, speaks it if asked,
+/// Sends the character at state.Position with the step's state.Settings: shows it and the
+/// position, speaks it if asked,
 /// waits the character (or word) gap and arms the next-character timer, keys its pattern,
 /// then arms the repeat, finishes the text at its end and advances Position. A character
 /// the table does not list sends the reading back to the start. Failures (a bad sampling

@@ -4,26 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "KeyingSettings.h"
 #include "SenderState.h"
 #include "Timing.h"
 
 namespace engine {
-
-/// The settings fields read during a playback.
-enum class SettingsField {
-    Tone,        ///< "Tone  HZ :" [Hz]
-    Speed,       ///< "Speed  (wpm) :"
-    Spacing,     ///< "Spacing (wpm) :"
-    SampleRate,  ///< "Tone Quality " [samples/s], read at every tone
-};
-
-/// The check boxes that shape a playback.
-enum class SendOption {
-    HideText,    ///< "Hide text when running"
-    Repeat,      ///< "Repeat "
-    VoiceFirst,  ///< "Voice (read first)"
-    VoiceAfter,  ///< "Voice "
-};
 
 /// The timers whose handlers carry a playback on between steps.
 enum class StepTimer {
@@ -32,16 +17,32 @@ enum class StepTimer {
     Repeat,   ///< Timer3: restarts the text for "Repeat "
 };
 
-/// The settings a playback reads afresh at every step: fields, check boxes, device.
-/// UI thread only.
+/// Where a playback takes its settings from, afresh at every step. UI thread only.
 class SendSettings {
 public:
     virtual ~SendSettings() = default;
-    /// The text of a settings field (UTF-8), as typed.
-    virtual std::string fieldText(SettingsField field) const = 0;
-    /// The device whose button is selected.
-    virtual OutputDevice outputDevice() const = 0;
-    virtual bool isTicked(SendOption option) const = 0;
+    /// The settings of one step, taken once as it starts. Throws UserError when one cannot be
+    /// had (a window's field that is not an integer), before the step has changed anything
+    /// that this read does not.
+    virtual KeyingSettings stepSettings() const = 0;
+    /// The sampling rate [samples/s] of a tone about to sound in a step that took step. A window
+    /// that converts its field only here fails the step at the tone, after the character gap.
+    virtual std::int32_t toneSampleRate(const KeyingSettings& step) const {
+        return step.sampleRate;
+    }
+};
+
+/// Settings that are numbers already: the same for every step.
+class FixedSettings : public SendSettings {
+public:
+    explicit FixedSettings(const KeyingSettings& settings) : m_settings(settings) {}
+    KeyingSettings stepSettings() const override { return m_settings; }
+    /// Changes the settings of the steps to come.
+    void set(const KeyingSettings& settings) { m_settings = settings; }
+    const KeyingSettings& settings() const { return m_settings; }
+
+private:
+    KeyingSettings m_settings;
 };
 
 /// The practice text as the keying routines read it: Windows-1252, a line break counting two
@@ -111,10 +112,8 @@ public:
     /// A playback starts from the first character ("Run" after the end, "Stop" or "Reset",
     /// or auto-play); a "Repeat " wrap or "Run" after "Pause" goes on with the same one.
     virtual void playbackStarted() = 0;
-    /// code was keyed, lowercased: a pattern or a word gap, with the state's speeds and tone
-    /// and the device it sounded on.
-    virtual void characterKeyed(std::uint8_t code, const SenderState& state,
-                                OutputDevice device) = 0;
+    /// code was keyed, lowercased: a pattern or a word gap, with the settings of its step.
+    virtual void characterKeyed(std::uint8_t code, const KeyingSettings& settings) = 0;
     /// The playback ended: the end of the text without a repeat, or "Stop".
     virtual void playbackEnded() = 0;
 };

@@ -1,7 +1,6 @@
 #include "Playback.h"
 
 #include "CharacterSender.h"
-#include "IntegerValue.h"
 #include "Timing.h"
 
 namespace engine {
@@ -12,11 +11,10 @@ void step(SenderState& state, const KeyingPorts& ports, bool startsRecord) {
     if (!state.Running) return;
     ports.text.lowercase();
     state.TextLength = ports.text.length();
-    state.ToneHz = integerValue(ports.settings.fieldText(SettingsField::Tone));
-    state.Wpm = integerValue(ports.settings.fieldText(SettingsField::Speed));
-    state.SpacingWpm = integerValue(ports.settings.fieldText(SettingsField::Spacing));
-    ports.monitor.setPracticeTextHidden(ports.settings.isTicked(SendOption::HideText));
-    ComputeTiming(ports.settings.outputDevice(), state.Wpm, state.SpacingWpm, state);
+    state.Settings = ports.settings.stepSettings();
+    const KeyingSettings& settings = state.Settings;
+    ports.monitor.setPracticeTextHidden(settings.hideText);
+    ComputeTiming(settings.device, settings.wpm, settings.spacingWpm, state);
     ports.timers.setStepInterval(StepInterval(state));
     ports.monitor.setSettingsEnabled(false);
     // Only now: a field that fails leaves the record of the last playback alone.

@@ -5,10 +5,11 @@
 
 namespace engine {
 
-/// One step of a playback: when state.Running, lowercases the practice text, reads the tone,
-/// speed and spacing fields, recomputes the timing for the selected device, sets the step
-/// timers' interval, disables the fields and sends the character at Position. A field that
-/// is not an integer or a speed of 0 ends it with a UserError, the steps before it done.
+/// One step of a playback: when state.Running, lowercases the practice text, takes the step's
+/// settings into state.Settings, recomputes the timing for their device, sets the step timers'
+/// interval, disables the fields and sends the character at Position. Settings that cannot be
+/// had (a field that is not an integer) or a speed of 0 end it with a UserError, the steps
+/// before it done.
 void PlayNext(SenderState& state, const KeyingPorts& ports);
 
 /// "Run" and auto-play: PlayNext; a reading that stands at the first character (or before

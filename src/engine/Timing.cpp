@@ -27,35 +27,44 @@ void checkDivisors(std::initializer_list<std::int32_t> divisors) {
 
 // One unit for a dot and the element gap, three for a dash and the character gap, four for the
 // word gap; each divided from its own numerator so truncation does not add up.
-void setDurations(SenderState& state, std::int32_t unitMs, std::int32_t gapWpm,
-                  std::int32_t elementWpm) {
-    state.WordGapMs = 4 * unitMs / gapWpm;
-    state.CharGapMs = 3 * unitMs / gapWpm;
-    state.DashMs = 3 * unitMs / elementWpm;
-    state.DotMs = unitMs / elementWpm;
-    state.ElementGapMs = unitMs / elementWpm;
+ElementTiming durations(std::int32_t unitMs, std::int32_t gapWpm, std::int32_t elementWpm) {
+    ElementTiming timing;
+    timing.wordGapMs = 4 * unitMs / gapWpm;
+    timing.charGapMs = 3 * unitMs / gapWpm;
+    timing.dashMs = 3 * unitMs / elementWpm;
+    timing.dotMs = unitMs / elementWpm;
+    timing.elementGapMs = unitMs / elementWpm;
+    return timing;
 }
 
 }  // namespace
 
+ElementTiming elementTiming(OutputDevice device, std::int32_t wpm, std::int32_t spacingWpm) {
+    if (device == OutputDevice::PcSpeaker) {
+        checkDivisors({wpm});
+        return durations(1200, wpm, wpm);
+    }
+    checkDivisors({spacingWpm, wpm});
+    return durations(1000, spacingWpm, wpm);
+}
+
 void ComputeTiming(OutputDevice device, std::int32_t wpm, std::int32_t spacingWpm,
                    SenderState& state) {
-    switch (device) {
-        case OutputDevice::SoundCard:
-            checkDivisors({spacingWpm, wpm});
-            setDurations(state, 1000, spacingWpm, wpm);
-            break;
-        case OutputDevice::PcSpeaker:
-            checkDivisors({wpm});
-            setDurations(state, 1200, wpm, wpm);
-            break;
-        case OutputDevice::None:
-            break;
-    }
+    if (device == OutputDevice::None) return;
+    const ElementTiming timing = elementTiming(device, wpm, spacingWpm);
+    state.WordGapMs = timing.wordGapMs;
+    state.CharGapMs = timing.charGapMs;
+    state.DashMs = timing.dashMs;
+    state.DotMs = timing.dotMs;
+    state.ElementGapMs = timing.elementGapMs;
 }
 
 std::int32_t StepInterval(const SenderState& state) {
     return state.CharGapMs / 2;
+}
+
+std::int32_t StepInterval(const ElementTiming& timing) {
+    return timing.charGapMs / 2;
 }
 
 }  // namespace engine

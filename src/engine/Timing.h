@@ -2,12 +2,23 @@
 
 #include <cstdint>
 
+#include "KeyingSettings.h"
 #include "SenderState.h"
 
 namespace engine {
 
-/// Which output device the elements sound on; None when no device button is checked.
-enum class OutputDevice { None, SoundCard, PcSpeaker };
+/// The lengths of a character's elements and gaps [ms].
+struct ElementTiming {
+    std::int32_t dotMs = 0;
+    std::int32_t dashMs = 0;
+    std::int32_t elementGapMs = 0;  ///< between two elements of a character
+    std::int32_t charGapMs = 0;     ///< before every character
+    std::int32_t wordGapMs = 0;     ///< for a space
+};
+
+/// The timing of device (SoundCard or PcSpeaker; None counts as SoundCard) at wpm and
+/// spacingWpm [words per minute], with the failures of ComputeTiming. Pure.
+ElementTiming elementTiming(OutputDevice device, std::int32_t wpm, std::int32_t spacingWpm);
 
 /// Sets DotMs, DashMs, ElementGapMs, CharGapMs and WordGapMs of state for the device from
 /// wpm and spacingWpm [words per minute]. Leaves them untouched for OutputDevice::None.
@@ -20,5 +31,7 @@ void ComputeTiming(OutputDevice device, std::int32_t wpm, std::int32_t spacingWp
 
 /// The step timers' interval [ms]: CharGapMs / 2, truncated toward zero.
 std::int32_t StepInterval(const SenderState& state);
+/// The same interval for timing [ms]: charGapMs / 2, truncated toward zero.
+std::int32_t StepInterval(const ElementTiming& timing);
 
 }  // namespace engine

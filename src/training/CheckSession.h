@@ -31,6 +31,10 @@ public:
         m_lesson = lesson;
         m_passMark = passMark;
     }
+    /// The lesson set last, nullopt for none.
+    std::optional<std::int32_t> lesson() const { return m_lesson; }
+    /// The pass mark set with it (0 to 1).
+    double passMark() const { return m_passMark; }
 
     /// A new playback from the first character: a new, empty record.
     void started();

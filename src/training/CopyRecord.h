@@ -3,17 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "Timing.h"
+#include "KeyingSettings.h"
 
 namespace training {
 
-/// The settings a character was keyed with.
-struct KeyingSettings {
-    std::int32_t wpm = 0;         ///< character speed [words per minute]
-    std::int32_t spacingWpm = 0;  ///< spacing speed [words per minute]
-    std::int32_t toneHz = 0;      ///< tone frequency [Hz]
-    engine::OutputDevice device = engine::OutputDevice::None;
-};
+/// The settings a character was keyed with: its speeds, tone and device are what a check keeps.
+using KeyingSettings = engine::KeyingSettings;
 
 /// "SoundCard", "PCspeaker" or "" for no device: the captions of the device buttons.
 const char* deviceName(engine::OutputDevice device);

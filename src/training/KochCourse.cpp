@@ -14,16 +14,16 @@ std::int32_t clampLesson(std::int32_t lesson) {
 
 // From the start of a step to the start of the next; last: the step ends the text, so no
 // timer follows and it ends with its elements.
-std::int64_t stepMs(std::uint8_t code, const engine::SenderState& timing, bool last) {
+std::int64_t stepMs(std::uint8_t code, const engine::ElementTiming& timing, bool last) {
     const engine::MorseCode morse = engine::MorseTable::Lookup(code);
     const std::int64_t interval = last ? 0 : engine::StepInterval(timing);
-    if (morse.kind == engine::MorseKind::WordSpace) return timing.WordGapMs + interval;
+    if (morse.kind == engine::MorseKind::WordSpace) return timing.wordGapMs + interval;
     std::int64_t elements = 0;
     for (std::size_t i = 0; i < morse.pattern.size(); ++i) {
-        if (i > 0) elements += timing.ElementGapMs;
-        elements += morse.pattern[i] == '.' ? timing.DotMs : timing.DashMs;
+        if (i > 0) elements += timing.elementGapMs;
+        elements += morse.pattern[i] == '.' ? timing.dotMs : timing.dashMs;
     }
-    return timing.CharGapMs + std::max(elements, interval);
+    return timing.charGapMs + std::max(elements, interval);
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ std::vector<practice::WeightedCharacter> lessonWeights(std::int32_t lesson) {
     return weights;
 }
 
-std::int64_t keyingMs(std::string_view text, const engine::SenderState& timing) {
+std::int64_t keyingMs(std::string_view text, const engine::ElementTiming& timing) {
     std::int64_t total = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         total += stepMs(static_cast<std::uint8_t>(text[i]), timing, i + 1 == text.size());
@@ -52,7 +52,7 @@ std::int64_t keyingMs(std::string_view text, const engine::SenderState& timing) 
 }
 
 std::string buildLessonText(std::int32_t lesson, std::int64_t lengthMs,
-                            const engine::SenderState& timing, practice::Random& random) {
+                            const engine::ElementTiming& timing, practice::Random& random) {
     const std::vector<practice::WeightedCharacter> weights = lessonWeights(lesson);
     std::string text;
     std::int64_t total = 0;  // as if another step followed the text

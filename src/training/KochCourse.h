@@ -9,7 +9,7 @@
 
 #include "Generators.h"
 #include "Random.h"
-#include "SenderState.h"
+#include "Timing.h"
 
 namespace training {
 
@@ -30,15 +30,15 @@ char newestCharacter(std::int32_t lesson);
 std::vector<practice::WeightedCharacter> lessonWeights(std::int32_t lesson);
 
 /// How long the keying engine takes to send text (Windows-1252) from the first character to
-/// the end of the last [ms], with the durations in timing (engine::ComputeTiming). Each step
+/// the end of the last [ms], with the durations in timing (engine::elementTiming). Each step
 /// waits its gap, arms the step timer (StepInterval) and keys its elements; the next step
 /// starts when the timer is due or, if keying took longer, right after it.
-std::int64_t keyingMs(std::string_view text, const engine::SenderState& timing);
+std::int64_t keyingMs(std::string_view text, const engine::ElementTiming& timing);
 
 /// The practice text of a lesson: 5-character groups drawn by lessonWeights, each followed by
 /// one space, as few as last at least lengthMs when keyed with timing (at least one group).
 std::string buildLessonText(std::int32_t lesson, std::int64_t lengthMs,
-                            const engine::SenderState& timing, practice::Random& random);
+                            const engine::ElementTiming& timing, practice::Random& random);
 
 /// What the history holds about the course.
 struct CourseProgress {

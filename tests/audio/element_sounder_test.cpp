@@ -14,11 +14,11 @@ using testsupport::TimelineEvent;
 using Timeline = std::vector<TimelineEvent>;
 
 struct Settings : engine::SendSettings {
-    std::string fieldText(engine::SettingsField) const override { return sampleRate; }
-    engine::OutputDevice outputDevice() const override { return device; }
-    bool isTicked(engine::SendOption) const override { return false; }
+    engine::KeyingSettings stepSettings() const override { return {}; }
+    std::int32_t toneSampleRate(const engine::KeyingSettings&) const override {
+        return std::stoi(sampleRate);
+    }
     std::string sampleRate = "3000";
-    engine::OutputDevice device = engine::OutputDevice::SoundCard;
 };
 
 /// Logs the messages and the paints before blocking, interleaved with the output's calls.
@@ -30,10 +30,10 @@ struct Ui : SounderUi {
 
 struct ElementSounderTest : ::testing::Test {
     ElementSounderTest() {
-        state.ToneHz = 750;
+        state.Settings.toneHz = 750;
         state.DotMs = 83;
         state.DashMs = 250;
-        state.Amplitude = 7;
+        state.Settings.amplitude = 7;
         output.onCall([this] { ui.log.push_back("output"); });
     }
     engine::SenderState state;
@@ -57,8 +57,8 @@ TEST_F(ElementSounderTest, EveryToneHasTheSettingsOfItsOwnElement) {
     };
     Timeline expected;
     for (const auto& row : rows) {
-        state.ToneHz = row.toneHz;
-        state.Amplitude = row.amplitude;
+        state.Settings.toneHz = row.toneHz;
+        state.Settings.amplitude = std::uint8_t(row.amplitude);
         settings.sampleRate = row.sampleRate;
         row.dash ? sounder.SoundDash() : sounder.SoundDot();
         expected.push_back(TimelineEvent::tone(row.toneHz, row.dash ? 250 : 83, row.amplitude,
@@ -74,9 +74,9 @@ TEST_F(ElementSounderTest, PaintsBeforeEachBlockingCall_MessageInsteadOfATooHigh
     sounder.SpeakText("e");
     settings.sampleRate = "1000";
     sounder.SoundDash();
-    settings.device = engine::OutputDevice::PcSpeaker;
+    state.Settings.device = engine::OutputDevice::PcSpeaker;
     sounder.SoundDash();
-    settings.device = engine::OutputDevice::None;
+    state.Settings.device = engine::OutputDevice::None;
     sounder.SoundDot();
     EXPECT_EQ(ui.log,
               (std::vector<std::string>{"paint", "output", "paint", "output", "paint", "output",

@@ -22,8 +22,13 @@
 
 namespace {
 
-using audio::RenderSettings;
-using audio::VoicePlacement;
+using engine::VoicePlacement;
+
+// The keying settings at the render command's defaults, and the soft edges of the file output.
+struct RenderSettings : engine::KeyingSettings {
+    RenderSettings() { sampleRate = 8000; }
+    std::int32_t softEdgesMs = 0;
+};
 
 struct VectorSink : audio::SampleSink {
     void write(std::span<const std::int16_t> samples) override {

@@ -52,7 +52,7 @@ TEST(SoundServer, KeyedTextDecodesBackFromTheRecording) {
     options.usePcSpeaker = false;
     options.idleCloseNs = 300'000'000;  // so that the recording covers the stream's end
     PulseOutput output(options);
-    PortsKeyer::Settings settings;
+    engine::KeyingSettings settings;
     settings.wpm = 25;
     settings.spacingWpm = 25;
     settings.sampleRate = 8000;
@@ -111,10 +111,11 @@ TEST(SoundServer, SpeechSpeaksAloud_BeforeAndAfterARenderingWithVoice) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         return call;
     };
-    const auto renderedSamples = [&](VoicePlacement voice) {
+    const auto renderedSamples = [&](engine::VoicePlacement voice) {
         CollectingSink sink;
         FileOutput output(sink, 8000);
-        RenderSettings settings;
+        engine::KeyingSettings settings;
+        settings.sampleRate = 8000;
         settings.voice = voice;
         renderText("e", settings, output, &speech);
         return sink.count;
@@ -125,8 +126,8 @@ TEST(SoundServer, SpeechSpeaksAloud_BeforeAndAfterARenderingWithVoice) {
     } catch (const std::exception& error) {
         GTEST_SKIP() << "eSpeak NG cannot speak here: " << error.what();
     }
-    const std::size_t withVoice = renderedSamples(VoicePlacement::Before);
-    EXPECT_GT(withVoice, renderedSamples(VoicePlacement::None) + 800)
+    const std::size_t withVoice = renderedSamples(engine::VoicePlacement::Before);
+    EXPECT_GT(withVoice, renderedSamples(engine::VoicePlacement::None) + 800)
         << "the rendering holds a tenth of a second of speech or more";
     ASSERT_NO_THROW(calls.push_back(speakAloud("t")));
     ASSERT_NO_THROW(calls.push_back(speakAloud("m")));

@@ -122,8 +122,8 @@ TEST(RenderArguments, Accepted_TakeEveryValueAsWritten_AndTheDefaultsOtherwise) 
     EXPECT_EQ(given.settings.toneHz, 59999);
     EXPECT_EQ(given.volumePercent, 0);
     EXPECT_EQ(given.settings.device, engine::OutputDevice::PcSpeaker);
-    EXPECT_EQ(given.settings.voice, audio::VoicePlacement::Both);
-    EXPECT_EQ(given.settings.softEdgesMs, 1000);
+    EXPECT_EQ(given.settings.voice, engine::VoicePlacement::Both);
+    EXPECT_EQ(given.softEdgesMs, 1000);
     EXPECT_FALSE(given.utf8);
 
     const cli::RenderRequest plain = cli::parseRenderArguments({"-", "-o", "x.ogg", "--wpm", "30"});
@@ -134,9 +134,9 @@ TEST(RenderArguments, Accepted_TakeEveryValueAsWritten_AndTheDefaultsOtherwise) 
     EXPECT_EQ(plain.settings.toneHz, 750);
     EXPECT_EQ(plain.settings.sampleRate, 8000);
     EXPECT_EQ(plain.volumePercent, 80);
-    EXPECT_EQ(plain.settings.softEdgesMs, 0);
+    EXPECT_EQ(plain.softEdgesMs, 0);
     EXPECT_EQ(plain.settings.device, engine::OutputDevice::SoundCard);
-    EXPECT_EQ(plain.settings.voice, audio::VoicePlacement::None);
+    EXPECT_EQ(plain.settings.voice, engine::VoicePlacement::None);
     EXPECT_TRUE(plain.utf8);
 }
 

@@ -14,9 +14,11 @@ namespace {
 
 /// Every port but the practice text, logging each call in order.
 struct LoggingPorts : SendSettings, Monitor, StepTimers, KeyingSound, KeyingRecord {
-    std::string fieldText(SettingsField) const override { return "12"; }
-    OutputDevice outputDevice() const override { return OutputDevice::SoundCard; }
-    bool isTicked(SendOption option) const override { return option == voice; }
+    KeyingSettings stepSettings() const override {
+        KeyingSettings settings;
+        settings.voice = voice;
+        return settings;
+    }
 
     void setCountText(const std::string& text) override { log("count " + text); }
     void setPositionText(const std::string& text) override { log("position " + text); }
@@ -44,13 +46,13 @@ struct LoggingPorts : SendSettings, Monitor, StepTimers, KeyingSound, KeyingReco
     void stepTimerStarted(std::int32_t ms) override { log("step timer " + std::to_string(ms)); }
 
     void playbackStarted() override { log("record start"); }
-    void characterKeyed(std::uint8_t code, const SenderState&, OutputDevice) override {
+    void characterKeyed(std::uint8_t code, const KeyingSettings&) override {
         log("record " + std::string(1, char(code)));
     }
     void playbackEnded() override { log("record end"); }
 
     void log(std::string call) { calls.push_back(std::move(call)); }
-    SendOption voice = SendOption::VoiceAfter;
+    VoicePlacement voice = VoicePlacement::After;
     int speechFailures = 0;  ///< this many speeches throw UserError before one works
     bool timers[3] = {};
     std::vector<std::string> calls;
@@ -78,6 +80,7 @@ TEST(SendChar, KeysOverItsPorts_AnnouncingTheStepTimerOnlyWhenItStartsIt) {
         LoggingPorts ports;
         ports.timers[int(StepTimer::Next)] = c.timerAlreadyOn;
         SenderState state;
+        state.Settings = ports.stepSettings();
         ComputeTiming(OutputDevice::SoundCard, 12, 12, state);
         state.Position = 1;
         state.TextLength = 2;
@@ -93,14 +96,14 @@ TEST(SendChar, KeysOverItsPorts_AnnouncingTheStepTimerOnlyWhenItStartsIt) {
 TEST(SendChar, RecordsACharacterAsOftenAsItSounds_WhenSpeechFailsAndTheStepIsSentAgain) {
     const struct {
         const char* name;
-        SendOption voice;
+        VoicePlacement voice;
         std::vector<std::string> calls;
     } cases[] = {
         {"speech first fails: nothing sounded",
-         SendOption::VoiceFirst,
+         VoicePlacement::Before,
          {"show e", "show e", "speak e", "dot", "record e"}},
         {"speech after fails: sounded twice",
-         SendOption::VoiceAfter,
+         VoicePlacement::After,
          {"show e", "dot", "record e", "show e", "dot", "record e", "speak e"}},
     };
     for (const auto& c : cases) {
@@ -111,6 +114,7 @@ TEST(SendChar, RecordsACharacterAsOftenAsItSounds_WhenSpeechFailsAndTheStepIsSen
         ports.voice = c.voice;
         ports.speechFailures = 1;
         SenderState state;
+        state.Settings = ports.stepSettings();
         ComputeTiming(OutputDevice::SoundCard, 12, 12, state);
         state.Position = 1;
         state.TextLength = 2;

@@ -95,20 +95,14 @@ public:
         return static_cast<std::uint8_t>(m_text.at(static_cast<std::size_t>(position - 1)));
     }
     void setPracticeTextHidden(bool) override {}
-    std::string fieldText(engine::SettingsField field) const override {
-        switch (field) {
-            case engine::SettingsField::Speed:
-                return std::to_string(m_wpm);
-            case engine::SettingsField::Spacing:
-                return std::to_string(m_spacing);
-            case engine::SettingsField::Tone:
-            case engine::SettingsField::SampleRate:
-                break;
-        }
-        return "800";
+    engine::KeyingSettings stepSettings() const override {
+        engine::KeyingSettings settings;
+        settings.wpm = m_wpm;
+        settings.spacingWpm = m_spacing;
+        settings.toneHz = 800;
+        settings.sampleRate = 800;
+        return settings;
     }
-    engine::OutputDevice outputDevice() const override { return engine::OutputDevice::SoundCard; }
-    bool isTicked(engine::SendOption) const override { return false; }
     void setSettingsEnabled(bool) override {}
     void setCountText(const std::string&) override {}
     void setPositionText(const std::string&) override {}
@@ -153,8 +147,8 @@ TEST(KochCourse, LessonTextLastsTheLessonLengthAsTheEngineKeysIt) {
          {Case{1, 20, 10, 5}, Case{40, 20, 10, 5}, Case{12, 25, 25, 1}, Case{5, 15, 5, 2}}) {
         SCOPED_TRACE(testing::Message() << "lesson " << c.lesson << " at " << c.wpm << "/"
                                         << c.spacingWpm << " wpm, " << c.minutes << " min");
-        engine::SenderState timing;
-        engine::ComputeTiming(engine::OutputDevice::SoundCard, c.wpm, c.spacingWpm, timing);
+        const engine::ElementTiming timing =
+            engine::elementTiming(engine::OutputDevice::SoundCard, c.wpm, c.spacingWpm);
         practice::Random random([] { return 7u; });
         random.reseed();
         const std::int64_t lengthMs = c.minutes * 60'000;

@@ -171,7 +171,7 @@ TEST_F(Captions, ScreenReadersReadTheVolumeInPercent_TopLoudest) {
     }
     volume->valueInterface()->setCurrentValue(100);
     EXPECT_EQ(slider()->value(), 0);
-    EXPECT_EQ(state().Amplitude, 127) << "a reader's change moves the real volume";
+    EXPECT_EQ(state().Settings.amplitude, 127) << "a reader's change moves the real volume";
 }
 
 TEST_F(Captions, TheNetworkWindowReadsAsAWindow_WithItsTwoPortsToldApart) {

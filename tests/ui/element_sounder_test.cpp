@@ -9,13 +9,13 @@ TEST_F(ElementSounder, VolumeSliderIsUpsideDown) {
     const std::pair<int, int> cases[] = {{120, 7}, {119, 8}, {0, 127}, {127, 0}};
     for (const auto& [position, amplitude] : cases) {
         slider()->setValue(position);
-        EXPECT_EQ(state().Amplitude, amplitude) << "position " << position;
+        EXPECT_EQ(state().Settings.amplitude, amplitude) << "position " << position;
     }
     // Up moves the handle up, toward the loud end.
     slider()->setValue(120);
     QTest::keyClick(slider(), Qt::Key_Up);
     EXPECT_EQ(slider()->value(), 119);
-    EXPECT_EQ(state().Amplitude, 8);
+    EXPECT_EQ(state().Settings.amplitude, 8);
 }
 
 TEST_F(ElementSounder, TonesUseTheSliderAmplitude) {
@@ -47,7 +47,7 @@ TEST_F(ElementSounder, PcSpeakerBeepsAndHidesTheSlider_SoundCardBringsItBack) {
     EXPECT_TRUE(slider()->isVisible());
     EXPECT_TRUE(slider()->isEnabled());
     EXPECT_EQ(slider()->value(), 100);
-    EXPECT_EQ(state().Amplitude, 27);
+    EXPECT_EQ(state().Settings.amplitude, 27);
 
     // Selecting the selected button again changes nothing.
     radio(1)->click();

@@ -14,38 +14,59 @@
 #include <optional>
 
 #include "CopyCheckWindow.h"
-#include "LessonHost.h"
 #include "PracticeText.h"
-#include "RecordingTarget.h"
 #include "Timing.h"
+#include "TrainingCoordinator.h"
+#include "VirtualSession.h"
 
 namespace ui {
 namespace {
 
+enum class LessonField { Speed, Spacing };
+
 // Records what a lesson asks of the main window, in order.
-class RecordingHost : public LessonHost {
+class RecordingHost : public uitest::VirtualSession, public QObject {
 public:
-    bool typeField(LessonField field, const QString& text) override {
-        calls.push_back((field == LessonField::Speed ? "Speed=" : "Spacing=") + text.toStdString());
-        return field != failingField;
+    bool showSpeeds(std::int32_t wpm, std::int32_t spacingWpm) override {
+        calls.push_back("Speed=" + std::to_string(wpm));
+        if (failingField == LessonField::Speed) return false;
+        calls.push_back("Spacing=" + std::to_string(spacingWpm));
+        return failingField != LessonField::Spacing;
     }
-    engine::OutputDevice outputDevice() const override { return engine::OutputDevice::SoundCard; }
-    practice::PracticeTextTarget& practiceText() override { return target; }
-    void tickHideText() override { calls.push_back("hide text"); }
-    void openCopyCheck(std::int32_t lesson, double passMark) override {
-        calls.push_back("copy check lesson " + std::to_string(lesson) + " at " +
-                        std::to_string(static_cast<int>(passMark * 100 + 0.5)));
-    }
-    void startPlayback() override {
+    void hideTextWhilePlaying() override { calls.push_back("hide text"); }
+    void playFromStart() override {
         calls.push_back("start");
         startedAfterMs = sinceStart.elapsed();
     }
 
+    /// The copy check window as it comes up for a lesson.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            const auto& window = static_cast<const CopyCheckWindow&>(*watched);
+            calls.push_back("copy check lesson " + std::to_string(window.lesson().value_or(0)) +
+                            " at " +
+                            std::to_string(static_cast<int>(window.passMark() * 100 + 0.5)));
+        }
+        return false;
+    }
+
     std::optional<LessonField> failingField;
     std::vector<std::string> calls;
-    practice::test::RecordingTarget target{"old text"};
     QElapsedTimer sinceStart;
     qint64 startedAfterMs = -1;
+};
+
+/// The training windows of host, with its copy check window recorded as it comes up.
+struct Training {
+    Training(RecordingHost& host, practice::Random& random, const QString& historyPath)
+        : coordinator(host, nullptr, random, historyPath) {
+        coordinator.registerWindow(CopyCheckWindow::kWindowName, [&host](TrainingCoordinator& t) {
+            auto* window = new CopyCheckWindow(t);
+            window->installEventFilter(&host);
+            return window;
+        });
+    }
+    TrainingCoordinator coordinator;
 };
 
 class KochCourseWindowTest : public testing::Test {
@@ -75,20 +96,17 @@ protected:
         return found;
     }
 
-    /// The history the windows share, opened on first use.
-    training::HistoryDatabase& history() {
-        if (!m_history) m_history.emplace(path());
-        return *m_history;
-    }
+    /// The training windows of m_host, sharing one history opened on first use.
+    TrainingCoordinator& training() { return m_training.coordinator; }
 
     QTemporaryDir m_dir;
-    std::optional<training::HistoryDatabase> m_history;
     RecordingHost m_host;
     practice::Random m_random{[] { return 99u; }};
+    Training m_training{m_host, m_random, path()};
 };
 
 TEST_F(KochCourseWindowTest, StartsAtLessonOneWithDefaults_EveryControlNamed) {
-    KochCourseWindow window(m_host, history(), m_random);
+    KochCourseWindow window(training());
     EXPECT_EQ(window.windowTitle(), "Koch course");
     EXPECT_FALSE(window.isModal());
     auto* lesson = child<QSpinBox>(window, "lesson");
@@ -119,7 +137,7 @@ TEST_F(KochCourseWindowTest, StartsAtLessonOneWithDefaults_EveryControlNamed) {
 }
 
 TEST_F(KochCourseWindowTest, StartLessonSetsTheFieldsTextAndCopyCheck_ThenPlaysASecondLater) {
-    KochCourseWindow window(m_host, history(), m_random);
+    KochCourseWindow window(training());
     m_host.sinceStart.start();
     QTest::mouseClick(child<QPushButton>(window, "startButton"), Qt::LeftButton);
     EXPECT_EQ(m_host.calls, (std::vector<std::string>{"Speed=20", "Spacing=10", "hide text",
@@ -127,8 +145,8 @@ TEST_F(KochCourseWindowTest, StartLessonSetsTheFieldsTextAndCopyCheck_ThenPlaysA
     ASSERT_EQ(m_host.target.notifiedLengths.size(), 1u) << "one change notification";
     const std::string text = m_host.target.text();
     EXPECT_EQ(text.find_first_not_of("km "), std::string::npos) << text;
-    engine::SenderState timing;
-    engine::ComputeTiming(engine::OutputDevice::SoundCard, 20, 10, timing);
+    const engine::ElementTiming timing =
+        engine::elementTiming(engine::OutputDevice::SoundCard, 20, 10);
     EXPECT_GE(training::keyingMs(text, timing), 5 * 60'000);
     EXPECT_LT(training::keyingMs(text.substr(0, text.size() - 6), timing), 5 * 60'000);
 
@@ -146,7 +164,8 @@ TEST_F(KochCourseWindowTest, AFieldErrorStartsNothing) {
     for (const LessonField failing : {LessonField::Speed, LessonField::Spacing}) {
         RecordingHost host;
         host.failingField = failing;
-        KochCourseWindow window(host, history(), m_random);
+        Training hostTraining(host, m_random, path());
+        KochCourseWindow window(hostTraining.coordinator);
         window.startLesson();
         EXPECT_EQ(host.calls.back(), failing == LessonField::Speed ? "Speed=20" : "Spacing=10");
         EXPECT_EQ(host.target.text(), "old text");
@@ -156,7 +175,7 @@ TEST_F(KochCourseWindowTest, AFieldErrorStartsNothing) {
 
 TEST_F(KochCourseWindowTest, APassUnlocksAndMovesOn_AFailDoesNot_AndBothSurviveARestart) {
     {
-        KochCourseWindow window(m_host, history(), m_random);
+        KochCourseWindow window(training());
         auto* lesson = child<QSpinBox>(window, "lesson");
         auto* message = child<QLabel>(window, "message");
         window.checkStored(lessonCheck(1, "kmkmk mkmkm", "kmkmk mkmkx", 0.95));
@@ -171,15 +190,15 @@ TEST_F(KochCourseWindowTest, APassUnlocksAndMovesOn_AFailDoesNot_AndBothSurviveA
         EXPECT_EQ(child<QLabel>(window, "characters")->text(), "k m <b><u>u</u></b>");
         EXPECT_EQ(child<QLabel>(window, "bestScore")->text(), "none yet");
     }
-    KochCourseWindow restarted(m_host, history(), m_random);
+    KochCourseWindow restarted(training());
     EXPECT_EQ(child<QSpinBox>(restarted, "lesson")->value(), 2);
     EXPECT_EQ(child<QSpinBox>(restarted, "lesson")->maximum(), 2);
 }
 
 // The copy check of a lesson, as the main window will join the two windows.
 TEST_F(KochCourseWindowTest, ACopyCheckOfTheLessonIsStoredWithItAndUnlocksTheNext) {
-    KochCourseWindow koch(m_host, history(), m_random);
-    CopyCheckWindow copyCheck(history());
+    KochCourseWindow koch(training());
+    CopyCheckWindow copyCheck(training().history());
     const training::KeyingSettings settings{20, 10, 700, engine::OutputDevice::SoundCard};
     const auto play = [&](const std::string& sent, const QString& copy) {
         copyCheck.playbackStarted();

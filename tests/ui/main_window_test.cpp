@@ -74,7 +74,7 @@ TEST_F(MainWindow, StartsWithTheDefaultsOfTheLayout) {
     EXPECT_EQ(state().Position, 0);
     EXPECT_EQ(state().TextLength, 0);
     EXPECT_EQ(state().GroupSize, 5);
-    EXPECT_EQ(state().Amplitude, 7);
+    EXPECT_EQ(state().Settings.amplitude, 7);
 
     int visibleWindows = 0;
     for (QWidget* window : QApplication::topLevelWidgets()) visibleWindows += window->isVisible();

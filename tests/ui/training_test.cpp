@@ -138,7 +138,7 @@ TEST_F(Training, CopyCheckFromTheKeyboardAlone_ItsResultIsSpoken) {
 
     // A Koch lesson puts the focus back in the copy box.
     window->findChild<QPushButton*>("clearButton")->setFocus();
-    form->openCopyCheck(3, 0.9);
+    window->openForLesson(3, 0.9);
     EXPECT_TRUE(copyBox->hasFocus());
 }
 

@@ -25,10 +25,13 @@
 
 #include "Accessibility.h"
 #include "CheckReport.h"
+#include "CopyCheckFeed.h"
 #include "Generators.h"
 #include "HistoryCsv.h"
 #include "Placing.h"
+#include "PracticeSession.h"
 #include "PracticeText.h"
+#include "TrainingCoordinator.h"
 #include "WeakCharacters.h"
 
 namespace ui {
@@ -50,7 +53,7 @@ CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* pa
       m_checks(history.store<training::CheckStore>()),
       m_session(m_checks) {
     setWindowTitle(QStringLiteral("Copy check"));
-    setObjectName(QStringLiteral("CopyCheckWindow"));
+    setObjectName(QLatin1String(kWindowName));
     setAccessibleName(QStringLiteral("Copy check"));
     toolkit::readAsWindow(this);
 
@@ -161,7 +164,24 @@ CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* pa
     refreshHistory();
 }
 
+CopyCheckWindow::CopyCheckWindow(TrainingCoordinator& training, QWidget* parent)
+    : CopyCheckWindow(training.history(), parent) {
+    PracticeSession& session = training.session();
+    setPracticeTextTarget(&session.practiceText());
+    m_feed = std::make_unique<CopyCheckFeed>(*this, *this, session.player());
+    // A lesson's text is set before the lesson is: any later change is no lesson.
+    connect(&training, &TrainingCoordinator::practiceTextChanged, this,
+            [this] { setLesson(std::nullopt); });
+}
+
 CopyCheckWindow::~CopyCheckWindow() = default;
+
+void CopyCheckWindow::openForLesson(std::int32_t lesson, double passMark) {
+    setLesson(lesson, passMark);
+    bringToFront(*this);
+    focusCopyBox();
+    playbackStarted();
+}
 
 void CopyCheckWindow::setPracticeTextTarget(practice::PracticeTextTarget* target) {
     m_target = target;

@@ -5,12 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "CopyCheckFeed.h"
-#include "ElementSounder.h"
 #include "Generators.h"
-#include "KeyingPorts.h"
-#include "LessonHost.h"
 #include "MainWindowLink.h"
+#include "MainWindowPorts.h"
+#include "Player.h"
 #include "PracticeTextColour.h"
 #include "SenderState.h"
 #include "SpeechSamples.h"
@@ -23,45 +21,33 @@ class QMenuBar;
 class QPushButton;
 class QRadioButton;
 
+// The other toolkit controls are declared by MainWindowPorts.h.
 namespace toolkit {
-class FramePacer;
 class Label;
-class LineEdit;
-class Panel;
-class TextArea;
-class Timer;
-class TrackBar;
 }  // namespace toolkit
-
-namespace training {
-class HistoryDatabase;
-}
 
 namespace ui {
 
-class CopyCheckWindow;
-class KochCourseWindow;
+class MainWindowSession;
 class PracticeTextMirror;
+class TrainingCoordinator;
 
 /// The main window: practice text, playback buttons, settings, monitor, device and volume.
-/// Owns the process's SenderState. A playback reads the window's settings and drives its
-/// monitor and timers; its sound goes through an element sounder over sound and speech, both
-/// owned by the caller and outliving the window. UI thread only.
-class TForm1 : public QMainWindow,
-               public engine::SendSettings,
-               public engine::Monitor,
-               public engine::StepTimers,
-               public audio::SounderUi,
-               public net::PracticeTextLink,
-               public PracticeTextColour,
-               public LessonHost {
+/// Owns the process's Player, whose steps read the window's settings and drive its monitor and
+/// timers (MainWindowPorts); its sound goes over sound and speech, both owned by the caller and
+/// outliving the window. Owns the training windows' coordinator, whose practice session it is
+/// (MainWindowSession). UI thread only.
+class TForm1 : public QMainWindow, public net::PracticeTextLink, public PracticeTextColour {
     Q_OBJECT
 public:
     TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent = nullptr);
     ~TForm1() override;
 
     /// The keying state of the process.
-    engine::SenderState& senderState() { return State; }
+    engine::SenderState& senderState() { return m_player->state(); }
+
+    /// The playback of the practice text.
+    audio::Player& player() { return *m_player; }
 
     /// The network window that "Network" shows, and the options its receiver sets for a
     /// changed practice text. Both are owned by the caller; nullptr detaches.
@@ -81,35 +67,6 @@ public:
     // PracticeTextColour
     void setPracticeTextColour(const QColor& colour) override;
 
-    // engine::SendSettings
-    std::string fieldText(engine::SettingsField field) const override;
-    engine::OutputDevice outputDevice() const override;
-    bool isTicked(engine::SendOption option) const override;
-
-    // engine::Monitor
-    void setCountText(const std::string& text) override;
-    void setPositionText(const std::string& text) override;
-    void showCharacter(std::uint8_t code) override;
-    void setPracticeTextHidden(bool hidden) override;
-    void setSettingsEnabled(bool enabled) override;
-
-    // engine::StepTimers
-    void setTimerEnabled(engine::StepTimer timer, bool enabled) override;
-    bool isTimerEnabled(engine::StepTimer timer) const override;
-    void setStepInterval(std::int32_t intervalMs) override;
-
-    // LessonHost (outputDevice as above)
-    bool typeField(LessonField field, const QString& text) override;
-    practice::PracticeTextTarget& practiceText() override;
-    void tickHideText() override;
-    void openCopyCheck(std::int32_t lesson, double passMark) override;
-    void startPlayback() override;
-
-    // audio::SounderUi
-    void showMessage(const std::string& text) override;
-    /// Paints what the step has changed so far before it blocks the event loop.
-    void beforeBlocking() override;
-
 private:
     void createControls();
     void setTabOrder();
@@ -126,12 +83,6 @@ private:
     void AboutDravelkine1Click();
     void ools1Click();
     void Print1Click();
-    void Copycheck1Click();
-    void Kochcourse1Click();
-    /// The "Copy check" window, created on first use.
-    CopyCheckWindow& copyCheckWindow();
-    /// The history file of the training windows, opened on first use.
-    training::HistoryDatabase& history();
     void SaveAsAudio1Click();
 
     void Button2Click();
@@ -147,6 +98,8 @@ private:
     void generate(practice::Generator generator);
 
     void Button1Click();
+    /// What "Run" shows as it starts: Panel1 red, the character count.
+    void showRunning();
     void Button4Click();
     void Button9Click();
     void Button6Click();
@@ -159,19 +112,19 @@ private:
     void RadioButton1Click();
     void RadioButton2Click();
 
-    /// The ports a playback step runs over.
-    engine::KeyingPorts keyingPorts();
+    engine::SenderState& state() { return m_player->state(); }
 
-    engine::SenderState State;
-    audio::ElementSounder m_sounder;
+    audio::SoundOutput& m_sound;
+    audio::Speech& m_speech;
+    std::unique_ptr<MainWindowPorts> m_ports;  ///< the controls as the player's ports
+    std::unique_ptr<audio::Player> m_player;
     std::unique_ptr<PracticeTextMirror> m_practiceText;  ///< Memo1 as the keying reads it
     QWidget* m_networkWindow = nullptr;
     const net::ReceivedTextOptions* m_receivedTextOptions = nullptr;
     std::unique_ptr<practice::PracticeTextTarget> m_lessonText;  ///< Memo1 for the windows
-    std::unique_ptr<training::HistoryDatabase> m_history;        ///< shared by the training windows
-    CopyCheckWindow* m_copyCheck = nullptr;    ///< "Copy check", a window of its own
-    KochCourseWindow* m_kochCourse = nullptr;  ///< "Koch course", a window of its own
-    CopyCheckFeed m_copyCheckFeed;             ///< the keyed characters, to "Copy check"
+    std::unique_ptr<MainWindowSession> m_session;  ///< the window as the training windows see it
+    /// The training windows and their history; goes before the player and session it uses.
+    std::unique_ptr<TrainingCoordinator> m_training;
     audio::SpeechSamples* m_speechSamples = nullptr;
 
     toolkit::TextArea* Memo1;  ///< the practice text
@@ -233,9 +186,7 @@ private:
     QAction* azwith1;           ///< "a-z with aoa"
     QAction* Mixofall1;         ///< "Mix of all + aoa"
     QAction* ools1;             ///< "Network": shows the network window
-    QMenu* Training1;           ///< "Training"
-    QAction* Copycheck1;        ///< "Copy check..."
-    QAction* Kochcourse1;       ///< "Koch course..."
+    QMenu* Training1;           ///< "Training": one entry per training window
     QMenu* Help2;               ///< "Help"
     QAction* AboutDravelkine1;  ///< "About Dravelkine"
 

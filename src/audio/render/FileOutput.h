@@ -38,7 +38,7 @@ public:
     void playSamples(std::span<const std::int16_t> samples);
     /// The step has returned to the event loop and the step timer ticks: the clock moves on to
     /// the moment it was due, or stays where the step ended if that is later.
-    void stepTimerFired();
+    void stepTimerFired() override;
     /// Writes everything up to the clock to the sink.
     void flush();
 

@@ -18,21 +18,17 @@
 #include <QSlider>
 #include <algorithm>
 
-#include "CharacterSender.h"
 #include "Colours.h"
-#include "CopyCheckWindow.h"
 #include "Dispatch.h"
 #include "Fonts.h"
 #include "FramePacer.h"
-#include "HistoryDatabase.h"
 #include "IntegerValue.h"
-#include "KochCourseWindow.h"
 #include "Label.h"
 #include "LineEdit.h"
+#include "MainWindowSession.h"
 #include "MessageBox.h"
 #include "Panel.h"
 #include "Placing.h"
-#include "Playback.h"
 #include "PracticeText.h"
 #include "PracticeTextMirror.h"
 #include "PracticeTextTarget.h"
@@ -41,6 +37,8 @@
 #include "TextArea.h"
 #include "Timer.h"
 #include "TrackBar.h"
+#include "TrainingCoordinator.h"
+#include "TrainingWindows.h"
 
 namespace ui {
 namespace {
@@ -146,7 +144,7 @@ QRadioButton* radioButton(QWidget* parent, const char* name, const char* caption
 }  // namespace
 
 TForm1::TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent)
-    : QMainWindow(parent), m_sounder(State, *this, sound, speech, *this) {
+    : QMainWindow(parent), m_sound(sound), m_speech(speech) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Dravelkine    2.03"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -169,14 +167,21 @@ TForm1::TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent
     // Received messages can change the practice text and its counter thousands of times a
     // second; painting each change would cap the receive rate.
     m_framePacer = new toolkit::FramePacer(this);
+    m_ports = std::make_unique<MainWindowPorts>(MainWindowPorts::Controls{
+        this,         m_framePacer, Memo1,     Edit1,     Edit2,     Edit3,     Edit8,
+        RadioButton1, RadioButton2, TrackBar1, CheckBox1, CheckBox3, CheckBox4, CheckBox5,
+        Edit5,        Edit6,        Panel2,    Timer1,    Timer2,    Timer3});
+    m_player = std::make_unique<audio::Player>(audio::Player::Ports{
+        *m_practiceText, *m_ports, *m_ports, m_ports.get(), m_sound, m_speech, *m_ports});
+    m_session = std::make_unique<MainWindowSession>(
+        MainWindowSession::Parts{Edit1, Edit2, Edit3, CheckBox1, m_ports.get(), m_lessonText.get(),
+                                 m_player.get(), [this] { showRunning(); }});
+    m_training = std::make_unique<TrainingCoordinator>(*m_session, this);
+    addTrainingWindows(*m_training, *Training1);
     FormCreate();
 }
 
-TForm1::~TForm1() {
-    // The training windows use the history, and children outlive the members.
-    delete m_kochCourse;
-    delete m_copyCheck;
-}
+TForm1::~TForm1() = default;
 
 void TForm1::createControls() {
     auto* client = new QWidget(this);
@@ -282,8 +287,6 @@ void TForm1::createControls() {
     Mixofall1 = named(R1->addAction(QStringLiteral("Mix of all + aoa")), "Mixofall1");
     ools1 = named(MainMenu1->addAction(QStringLiteral("&Network")), "ools1");
     Training1 = named(MainMenu1->addMenu(QStringLiteral("&Training")), "Training1");
-    Copycheck1 = named(Training1->addAction(QStringLiteral("Copy check...")), "Copycheck1");
-    Kochcourse1 = named(Training1->addAction(QStringLiteral("Koch course...")), "Kochcourse1");
     Help2 = named(MainMenu1->addMenu(QStringLiteral("&Help")), "Help2");
     AboutDravelkine1 =
         named(Help2->addAction(QStringLiteral("About Dravelkine")), "AboutDravelkine1");
@@ -340,8 +343,6 @@ void TForm1::wireHandlers() {
     connectHandler(AboutDravelkine1, &QAction::triggered, this,
                    [this] { AboutDravelkine1Click(); });
     connectHandler(Print1, &QAction::triggered, this, [this] { Print1Click(); });
-    connectHandler(Copycheck1, &QAction::triggered, this, [this] { Copycheck1Click(); });
-    connectHandler(Kochcourse1, &QAction::triggered, this, [this] { Kochcourse1Click(); });
     connectHandler(SaveAsAudio1, &QAction::triggered, this, [this] { SaveAsAudio1Click(); });
 
     connectHandler(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -379,19 +380,18 @@ void TForm1::attachNetworkWindow(QWidget* window, const net::ReceivedTextOptions
 // --- the window's own handlers
 
 void TForm1::FormCreate() {
-    State.Running = true;
-    State.TextLength = 0;
+    state().Running = true;
+    state().TextLength = 0;
     Memo1->clearSilently();
-    State.GroupSize = 5;
-    State.Amplitude = 7;
+    state().GroupSize = 5;
+    state().Settings.amplitude = 7;
 }
 
 void TForm1::Memo1Change() {
-    State.TextLength = Memo1->length();
-    Edit5->assign(QStringLiteral("Char: %1").arg(State.TextLength));
-    if (State.TextLength > 0) Button1->setEnabled(true);
-    // A lesson's text is set before its copy check is opened: any later change is no lesson.
-    if (m_copyCheck != nullptr) m_copyCheck->setLesson(std::nullopt);
+    state().TextLength = Memo1->length();
+    Edit5->assign(QStringLiteral("Char: %1").arg(state().TextLength));
+    if (state().TextLength > 0) Button1->setEnabled(true);
+    m_training->practiceTextChanged();
     if (m_receivedTextOptions == nullptr) return;
     if (m_receivedTextOptions->hideMessageText()) Memo1->setTextColour(clWhite);
     if (m_receivedTextOptions->autoPlayOn()) Timer4->setEnabled(true);
@@ -433,84 +433,8 @@ void TForm1::Print1Click() {
     PrintText(*Memo1, this);
 }
 
-void TForm1::Copycheck1Click() {
-    CopyCheckWindow& window = copyCheckWindow();
-    window.show();
-    window.raise();
-    window.activateWindow();
-}
-
-void TForm1::Kochcourse1Click() {
-    if (m_kochCourse == nullptr) {
-        m_kochCourse = new KochCourseWindow(*this, history(), practice::processRandom(), this);
-        m_kochCourse->setWindowFlags(Qt::Window);
-    }
-    m_kochCourse->show();
-    m_kochCourse->raise();
-    m_kochCourse->activateWindow();
-}
-
-CopyCheckWindow& TForm1::copyCheckWindow() {
-    if (m_copyCheck == nullptr) {
-        m_copyCheck = new CopyCheckWindow(history(), this);
-        m_copyCheck->setWindowFlags(Qt::Window);
-        m_copyCheck->setPracticeTextTarget(m_lessonText.get());
-        m_copyCheckFeed.attach(m_copyCheck);
-    }
-    return *m_copyCheck;
-}
-
-training::HistoryDatabase& TForm1::history() {
-    if (!m_history) m_history = std::make_unique<training::HistoryDatabase>();
-    return *m_history;
-}
-
-// --- lessons of the Koch course
-
-bool TForm1::typeField(LessonField field, const QString& text) {
-    bool valid = false;
-    // As typed: the change handlers run, and a field the step would refuse shows its error
-    // box now, before anything starts.
-    toolkit::runGuarded([&] {
-        (field == LessonField::Speed ? Edit2 : Edit3)->assign(text);
-        engine::SenderState timing;
-        engine::ComputeTiming(
-            outputDevice() == engine::OutputDevice::None ? engine::OutputDevice::SoundCard
-                                                         : outputDevice(),
-            engine::integerValue(fieldText(engine::SettingsField::Speed)),
-            engine::integerValue(fieldText(engine::SettingsField::Spacing)), timing);
-        engine::integerValue(fieldText(engine::SettingsField::Tone));
-        valid = true;
-    });
-    return valid;
-}
-
-practice::PracticeTextTarget& TForm1::practiceText() {
-    return *m_lessonText;
-}
-
-void TForm1::tickHideText() {
-    CheckBox1->setChecked(true);
-}
-
-void TForm1::openCopyCheck(std::int32_t lesson, double passMark) {
-    CopyCheckWindow& window = copyCheckWindow();
-    window.setLesson(lesson, passMark);
-    Copycheck1Click();
-    window.focusCopyBox();
-    window.playbackStarted();
-}
-
-void TForm1::startPlayback() {
-    toolkit::runGuarded([this] {
-        State.Position = 1;
-        Timer1->setEnabled(false);
-        Button1Click();
-    });
-}
-
 void TForm1::SaveAsAudio1Click() {
-    saveAsAudio(engine::toCp1252(Memo1->text()), *this, State.Amplitude, m_speechSamples, this);
+    saveAsAudio(engine::toCp1252(Memo1->text()), *m_ports, m_speechSamples, this);
 }
 
 // --- practice text generators
@@ -541,58 +465,59 @@ void TForm1::Mixofall1Click() {
 
 void TForm1::Button8Click() {
     MemoTarget target(*Memo1, *m_practiceText);
-    practice::runFillIn(engine::toCp1252(Edit4->text()), State.GroupSize, target);
+    practice::runFillIn(engine::toCp1252(Edit4->text()), state().GroupSize, target);
 }
 
 void TForm1::Edit4Change() {
-    State.FillSetLength = static_cast<std::int32_t>(engine::toCp1252(Edit4->text()).size());
-    Label4->setCaption(QString::number(State.FillSetLength));
+    state().FillSetLength = static_cast<std::int32_t>(engine::toCp1252(Edit4->text()).size());
+    Label4->setCaption(QString::number(state().FillSetLength));
 }
 
 void TForm1::Edit7Exit() {
-    State.GroupSize = engine::integerValue(Edit7->text().toStdString());
+    state().GroupSize = engine::integerValue(Edit7->text().toStdString());
 }
 
 void TForm1::generate(practice::Generator generator) {
     MemoTarget target(*Memo1, *m_practiceText);
-    practice::runRandomGenerator(generator, State.GroupSize, target, &lowerCp1252Text);
+    practice::runRandomGenerator(generator, state().GroupSize, target, &lowerCp1252Text);
 }
 
 // --- playback control
 
 void TForm1::Button1Click() {
-    State.Running = true;
+    showRunning();
+    m_player->start();
+}
+
+void TForm1::showRunning() {
     Panel1->setColour(clRed);
-    State.TextLength = Memo1->length();
-    Edit5->assign(QStringLiteral("Char: %1").arg(State.TextLength));
-    engine::StartPlayback(State, keyingPorts());
+    state().TextLength = Memo1->length();
+    Edit5->assign(QStringLiteral("Char: %1").arg(state().TextLength));
 }
 
 void TForm1::Button4Click() {
-    State.Running = false;
-    setSettingsEnabled(true);
+    m_player->pause();
 }
 
 void TForm1::Button9Click() {
-    engine::StopPlayback(State, keyingPorts());
+    m_player->stop();
 }
 
 void TForm1::Button6Click() {
-    State.Running = false;
-    State.Position = 0;
+    state().Running = false;
+    state().Position = 0;
     Timer1->setEnabled(false);
     Memo1->clearSilently();
-    if (m_copyCheck != nullptr) m_copyCheck->setLesson(std::nullopt);
-    setCountText(" ");
-    setPositionText(" ");
-    setSettingsEnabled(true);
+    m_training->practiceTextChanged();
+    m_ports->setCountText(" ");
+    m_ports->setPositionText(" ");
+    m_ports->setSettingsEnabled(true);
     Button1->setEnabled(false);
     Timer2->setEnabled(true);
 }
 
 void TForm1::Timer1Timer() {
-    Timer1->setEnabled(false);
-    engine::PlayNext(State, keyingPorts());
+    m_player->nextTick();
 }
 
 void TForm1::Timer2Timer() {
@@ -604,26 +529,23 @@ void TForm1::Timer2Timer() {
 }
 
 void TForm1::Timer3Timer() {
-    State.Running = true;
     Panel1->setColour(clRed);
-    engine::PlayNext(State, keyingPorts());
-    Timer3->setEnabled(false);
+    m_player->repeatTick();
 }
 
 void TForm1::Timer4Timer() {
     Timer4->setEnabled(false);
-    State.Position = 1;
-    State.Running = true;
+    state().Position = 1;
     Panel1->setColour(clRed);
-    State.TextLength = Memo1->length();
-    Edit5->assign(QStringLiteral("Charachters: %1").arg(State.TextLength));
-    engine::StartPlayback(State, keyingPorts());
+    state().TextLength = Memo1->length();
+    Edit5->assign(QStringLiteral("Charachters: %1").arg(state().TextLength));
+    m_player->start();
 }
 
 // --- element sounder and output device
 
 void TForm1::TrackBar1Change() {
-    State.Amplitude = 127 - TrackBar1->value();
+    state().Settings.amplitude = static_cast<std::uint8_t>(m_ports->amplitude());
 }
 
 void TForm1::RadioButton1Click() {
@@ -637,10 +559,6 @@ void TForm1::RadioButton2Click() {
 }
 
 // --- the practice text, for the keying routines and the network receiver
-
-engine::KeyingPorts TForm1::keyingPorts() {
-    return {*m_practiceText, *this, *this, *this, m_sounder, &m_copyCheckFeed};
-}
 
 void TForm1::appendPracticeText(const QString& text) {
     m_practiceText->appendText(text);
@@ -660,106 +578,6 @@ void TForm1::dropFinalLineBreak() {
 
 void TForm1::setPracticeTextColour(const QColor& colour) {
     Memo1->setTextColour(colour);
-}
-
-void TForm1::setPracticeTextHidden(bool hidden) {
-    Memo1->setTextColour(hidden ? clCream : clBlack);
-}
-
-std::string TForm1::fieldText(engine::SettingsField field) const {
-    switch (field) {
-        case engine::SettingsField::Tone:
-            return Edit1->text().toStdString();
-        case engine::SettingsField::Speed:
-            return Edit2->text().toStdString();
-        case engine::SettingsField::Spacing:
-            return Edit3->text().toStdString();
-        case engine::SettingsField::SampleRate:
-            return Edit8->text().toStdString();
-    }
-    return {};
-}
-
-engine::OutputDevice TForm1::outputDevice() const {
-    if (RadioButton1->isChecked()) return engine::OutputDevice::SoundCard;
-    if (RadioButton2->isChecked()) return engine::OutputDevice::PcSpeaker;
-    return engine::OutputDevice::None;
-}
-
-bool TForm1::isTicked(engine::SendOption option) const {
-    switch (option) {
-        case engine::SendOption::HideText:
-            return CheckBox1->isChecked();
-        case engine::SendOption::Repeat:
-            return CheckBox3->isChecked();
-        case engine::SendOption::VoiceFirst:
-            return CheckBox4->isChecked();
-        case engine::SendOption::VoiceAfter:
-            return CheckBox5->isChecked();
-    }
-    return false;
-}
-
-void TForm1::setSettingsEnabled(bool enabled) {
-    for (auto* field : {Edit1, Edit2, Edit3}) field->setEnabled(enabled);
-}
-
-void TForm1::setCountText(const std::string& text) {
-    Edit5->assign(QString::fromStdString(text));
-}
-
-void TForm1::setPositionText(const std::string& text) {
-    Edit6->assign(QString::fromStdString(text));
-}
-
-void TForm1::showCharacter(std::uint8_t code) {
-    // Code 0 (a position outside the text) and control characters such as CR and LF have no
-    // picture: the panel shows nothing for them.
-    const char character = static_cast<char>(code);
-    Panel2->setCaption(code < 32 ? QString() : engine::fromCp1252(std::string_view(&character, 1)));
-}
-
-void TForm1::setTimerEnabled(engine::StepTimer timer, bool enabled) {
-    switch (timer) {
-        case engine::StepTimer::Next:
-            Timer1->setEnabled(enabled);
-            break;
-        case engine::StepTimer::Restore:
-            Timer2->setEnabled(enabled);
-            break;
-        case engine::StepTimer::Repeat:
-            Timer3->setEnabled(enabled);
-            break;
-    }
-}
-
-bool TForm1::isTimerEnabled(engine::StepTimer timer) const {
-    switch (timer) {
-        case engine::StepTimer::Next:
-            return Timer1->isEnabled();
-        case engine::StepTimer::Restore:
-            return Timer2->isEnabled();
-        case engine::StepTimer::Repeat:
-            return Timer3->isEnabled();
-    }
-    return false;
-}
-
-void TForm1::setStepInterval(std::int32_t intervalMs) {
-    Timer1->setInterval(intervalMs);
-    Timer2->setInterval(intervalMs);
-}
-
-void TForm1::showMessage(const std::string& text) {
-    toolkit::showMessage(QString::fromStdString(text));
-}
-
-void TForm1::beforeBlocking() {
-    // The step keeps the event loop from painting the monitor, the text colour and the run
-    // strip. Deliver only this window's pending paint request: no timer or input is handled,
-    // so the step stays one uninterrupted piece. The frame pacer must not hold it back.
-    m_framePacer->releaseNow();
-    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
 }  // namespace ui

@@ -25,13 +25,12 @@ using AudioFileChooser = std::function<QString(QWidget* parent, const QStringLis
 void setAudioFileChooser(AudioFileChooser chooser);
 
 /// "Save as audio...": asks for a file, then keys practice (Windows-1252) from its first
-/// character into it as a playback with settings would (the tone, speed, spacing and "Tone
-/// Quality " fields by the integer rules, the device, the voice boxes) at amplitude (0 to
-/// 127), with a progress dialog whose Cancel stops it. speech may be null; voice then fails.
-/// Throws engine::UserError with the usual message of a bad field, or the system's reason
-/// for an unwritable file; nothing is left under the file's name unless it is complete.
-/// UI thread only.
+/// character into it as a playback with settings would (the window's fields by the integer
+/// rules, the device, the voice boxes, the volume), with a progress dialog whose Cancel stops it.
+/// speech may be null; voice then fails. Throws engine::UserError with the usual message of a bad
+/// field, or the system's reason for an unwritable file; nothing is left under the file's name
+/// unless it is complete. UI thread only.
 void saveAsAudio(const std::string& practice, const engine::SendSettings& settings,
-                 std::int32_t amplitude, audio::SpeechSamples* speech, QWidget* parent);
+                 audio::SpeechSamples* speech, QWidget* parent);
 
 }  // namespace ui

@@ -11,10 +11,12 @@
 
 #include "Accessibility.h"
 #include "CheckReport.h"
-#include "LessonHost.h"
+#include "CopyCheckWindow.h"
 #include "Placing.h"
+#include "PracticeSession.h"
 #include "PracticeTextTarget.h"
 #include "Timing.h"
+#include "TrainingCoordinator.h"
 
 namespace ui {
 namespace {
@@ -60,15 +62,13 @@ QString lessonOutcome(std::int32_t lesson, double accuracy, double passMark) {
              QString::number(lesson + 1), quoted(training::newestCharacter(lesson + 1)));
 }
 
-KochCourseWindow::KochCourseWindow(LessonHost& host, training::HistoryDatabase& history,
-                                   practice::Random& random, QWidget* parent)
+KochCourseWindow::KochCourseWindow(TrainingCoordinator& training, QWidget* parent)
     : QWidget(parent, Qt::Window),
-      m_host(host),
-      m_random(random),
-      m_history(history),
-      m_course(history.store<training::CourseStore>()) {
+      m_training(training),
+      m_history(training.history()),
+      m_course(m_history.store<training::CourseStore>()) {
     setWindowTitle(QStringLiteral("Koch course"));
-    setObjectName(QStringLiteral("KochCourseWindow"));
+    setObjectName(QLatin1String(kWindowName));
     setAccessibleName(QStringLiteral("Koch course"));
     toolkit::readAsWindow(this);
 
@@ -132,8 +132,8 @@ KochCourseWindow::KochCourseWindow(LessonHost& host, training::HistoryDatabase& 
     connect(m_characterSpeed, &QSpinBox::valueChanged, this,
             [this](int wpm) { m_effectiveSpeed->setMaximum(wpm); });
     connect(m_startButton, &QPushButton::clicked, this, &KochCourseWindow::startLesson);
-    connect(m_startTimer, &QTimer::timeout, this, [this] { m_host.startPlayback(); });
-    m_checkSaved = history.store<training::CheckStore>().onSaved(
+    connect(m_startTimer, &QTimer::timeout, this, [this] { m_training.session().playFromStart(); });
+    m_checkSaved = m_history.store<training::CheckStore>().onSaved(
         [this](const training::CheckEntry& entry) { checkStored(entry); });
 }
 
@@ -169,21 +169,22 @@ void KochCourseWindow::startLesson() {
     m_startTimer->stop();
     const int wpm = m_characterSpeed->value();
     const int spacingWpm = m_effectiveSpeed->value();
-    if (!m_host.typeField(LessonField::Speed, QString::number(wpm))) return;
-    if (!m_host.typeField(LessonField::Spacing, QString::number(spacingWpm))) return;
-    engine::OutputDevice device = m_host.outputDevice();
-    // With no device ticked nothing sounds, but the lesson still needs a length.
-    if (device == engine::OutputDevice::None) device = engine::OutputDevice::SoundCard;
-    engine::SenderState timing;
-    engine::ComputeTiming(device, wpm, spacingWpm, timing);
+    PracticeSession& session = m_training.session();
+    if (!session.showSpeeds(wpm, spacingWpm)) return;
+    // With no device ticked nothing sounds, but the lesson still needs a length: the timing
+    // counts that as the sound card.
+    const engine::ElementTiming timing =
+        engine::elementTiming(session.outputDevice(), wpm, spacingWpm);
     const std::int32_t lesson = m_lesson->value();
-    practice::PracticeTextTarget& text = m_host.practiceText();
+    practice::PracticeTextTarget& text = session.practiceText();
     text.clear();
-    m_random.reseed();
+    practice::Random& random = m_training.random();
+    random.reseed();
     text.setText(training::buildLessonText(lesson, std::int64_t{m_lessonLength->value()} * 60'000,
-                                           timing, m_random));
-    m_host.tickHideText();
-    m_host.openCopyCheck(lesson, m_passMark->value() / 100.0);
+                                           timing, random));
+    session.hideTextWhilePlaying();
+    m_training.window<CopyCheckWindow>(CopyCheckWindow::kWindowName)
+        .openForLesson(lesson, m_passMark->value() / 100.0);
     saveChoice();
     m_startTimer->start();
 }

@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "IntegerValue.h"
 #include "Renderer.h"
 #include "SoundFileWriter.h"
 #include "UserError.h"
@@ -44,14 +43,6 @@ QString chooseWithDialog(QWidget* parent, const QStringList& filters) {
     return path;
 }
 
-audio::VoicePlacement voiceOf(const engine::SendSettings& settings) {
-    const bool first = settings.isTicked(engine::SendOption::VoiceFirst);
-    const bool after = settings.isTicked(engine::SendOption::VoiceAfter);
-    if (first && after) return audio::VoicePlacement::Both;
-    if (first) return audio::VoicePlacement::Before;
-    return after ? audio::VoicePlacement::After : audio::VoicePlacement::None;
-}
-
 }  // namespace
 
 void setAudioFileChooser(AudioFileChooser chooser) {
@@ -59,19 +50,11 @@ void setAudioFileChooser(AudioFileChooser chooser) {
 }
 
 void saveAsAudio(const std::string& practice, const engine::SendSettings& settings,
-                 std::int32_t amplitude, audio::SpeechSamples* speech, QWidget* parent) {
-    // The fields first, as a playback reads them, so a bad one costs no dialog.
-    audio::RenderSettings render;
-    const auto field = [&](engine::SettingsField which) {
-        return engine::integerValue(settings.fieldText(which));
-    };
-    render.toneHz = field(engine::SettingsField::Tone);
-    render.wpm = field(engine::SettingsField::Speed);
-    render.spacingWpm = field(engine::SettingsField::Spacing);
-    render.sampleRate = field(engine::SettingsField::SampleRate);
-    render.device = settings.outputDevice();
-    render.voice = voiceOf(settings);
-    render.amplitude = static_cast<std::uint8_t>(std::clamp(amplitude, 0, 127));
+                 audio::SpeechSamples* speech, QWidget* parent) {
+    // The settings first, as a playback reads them, so a bad field costs no dialog; the
+    // sampling rate too, though a playback reads it only at a tone: the file needs it.
+    engine::KeyingSettings render = settings.stepSettings();
+    render.sampleRate = settings.toneSampleRate(render);
     const audio::SendableText text = audio::sendableText(practice);
     if (!text.hasPattern()) throw engine::UserError("The practice text has nothing to key");
 
@@ -90,7 +73,7 @@ void saveAsAudio(const std::string& practice, const engine::SendSettings& settin
     }
 
     audio::SoundFileWriter writer(path.toStdString(), *format, render.sampleRate);
-    audio::FileOutput output(writer, render.sampleRate, render.softEdgesMs);
+    audio::FileOutput output(writer, render.sampleRate);
     QProgressDialog progress(QStringLiteral("Saving %1").arg(QFileInfo(path).fileName()),
                              QStringLiteral("Cancel"), 0, std::max<int>(1, text.text.size()),
                              parent);

@@ -28,6 +28,10 @@ public:
     /// character: that character's first wait starts where the tick was due, so the timer's
     /// lateness and the work before the call are not heard. Outputs without a timeline ignore it.
     virtual void stepTimerStarted(std::int32_t intervalMs) { (void)intervalMs; }
+
+    /// A step timer on a virtual clock has ticked as the step returned: an output on the same
+    /// clock moves on to where the tick was due. Outputs on a real clock ignore it.
+    virtual void stepTimerFired() {}
 };
 
 }  // namespace audio

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "CheckSession.h"
@@ -23,6 +24,9 @@ class PracticeTextTarget;
 
 namespace ui {
 
+class CopyCheckFeed;
+class TrainingCoordinator;
+
 /// The "Copy check" window: the learner types what they hear into the copy box; at the end of
 /// a playback (or on "Check") the copy is checked against what was really keyed, the result is
 /// shown marked and as plain text, and saved in the history, whose tab charts the progress.
@@ -30,9 +34,16 @@ namespace ui {
 /// them into saved checks. UI thread only.
 class CopyCheckWindow : public QWidget, public training::KeyingFeed {
 public:
+    /// Its name among the training windows, and its objectName.
+    static constexpr const char* kWindowName = "CopyCheckWindow";
+
     /// history: the history file, shared with the other windows; not owned, must outlive the
     /// window.
     explicit CopyCheckWindow(training::HistoryDatabase& history, QWidget* parent = nullptr);
+    /// The window of the training windows: the history of training, fed by the player of its
+    /// session while visible, practising into its practice text, and forgetting the lesson
+    /// when that text changes. training outlives the window.
+    explicit CopyCheckWindow(TrainingCoordinator& training, QWidget* parent = nullptr);
     ~CopyCheckWindow() override;
 
     /// Where "Practise weak characters" writes its groups (the main window's practice text).
@@ -49,6 +60,14 @@ public:
     void setLesson(std::optional<std::int32_t> lesson, double passMark = 0.0) {
         m_session.setLesson(lesson, passMark);
     }
+    /// The lesson of the following records, nullopt for none.
+    std::optional<std::int32_t> lesson() const { return m_session.lesson(); }
+    /// Its pass mark (0 to 1).
+    double passMark() const { return m_session.passMark(); }
+
+    /// A lesson starts: the following records carry lesson, held to passMark (0 to 1); the
+    /// window comes to the front with the focus in the copy box, and a new record begins.
+    void openForLesson(std::int32_t lesson, double passMark);
 
     /// A new playback from the first character: a new record, the copy box cleared.
     void playbackStarted() override;
@@ -103,6 +122,7 @@ private:
     training::CheckSession m_session;
     practice::PracticeTextTarget* m_target = nullptr;
     std::function<QString()> m_exportPathPrompt;
+    std::unique_ptr<CopyCheckFeed> m_feed;  ///< the player's record, while the window is open
 };
 
 }  // namespace ui

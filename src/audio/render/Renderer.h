@@ -6,26 +6,10 @@
 #include <string_view>
 
 #include "FileOutput.h"
-#include "KeyingPorts.h"
+#include "KeyingSettings.h"
 #include "SpeechSamples.h"
 
 namespace audio {
-
-/// Where a rendering speaks each character, as "Voice (read first)" and "Voice " do.
-enum class VoicePlacement { None, Before, After, Both };
-
-/// The keying settings of a rendering: what the window's fields, buttons and slider hold in a
-/// playback.
-struct RenderSettings {
-    engine::OutputDevice device = engine::OutputDevice::SoundCard;
-    std::int32_t toneHz = 750;
-    std::int32_t wpm = 12;
-    std::int32_t spacingWpm = 12;
-    std::int32_t sampleRate = 8000;  ///< [samples/s] of the tones and of the file
-    std::uint8_t amplitude = 7;      ///< peak deviation of a tone sample, 0 to 127
-    VoicePlacement voice = VoicePlacement::None;
-    std::int32_t softEdgesMs = 0;  ///< rise and fall of every tone [ms]; 0: the images as they are
-};
 
 /// The amplitude of a volume of 0 to 100 [%] by the volume slider's rule (amplitude = 127 -
 /// position): the position is that share of the slider from its silent end, rounded.
@@ -57,14 +41,15 @@ struct RenderResult {
     bool cancelled = false;
 };
 
-/// Keys text (a sendableText()) from its first character to its end with PlayNext over the
-/// keying engine's ports, as one playback of the window would: the element sounder keys each
-/// tone into output, whose virtual clock also carries the step timer; then a word gap of
-/// silence, and output is flushed. speech may be null when settings speak nothing. Throws
+/// Keys text (a sendableText()) from its first character to its end with settings, as one
+/// playback of the window would: a Player on output's virtual clock keys each tone into it;
+/// then a word gap of silence, and output is flushed. speech may be null when settings speak
+/// nothing. The soft edges are output's. Throws
 /// engine::UserError for a speed of 0, a tone too high for
 /// the rate (the sample-rate message: a file of silent tones is no use) and a failing speech
 /// engine.
-RenderResult renderText(const std::string& text, const RenderSettings& settings, FileOutput& output,
-                        SpeechSamples* speech, const RenderProgressFn& progress = {});
+RenderResult renderText(const std::string& text, const engine::KeyingSettings& settings,
+                        FileOutput& output, SpeechSamples* speech,
+                        const RenderProgressFn& progress = {});
 
 }  // namespace audio

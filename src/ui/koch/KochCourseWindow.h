@@ -16,22 +16,23 @@ class QTimer;
 
 namespace ui {
 
-class LessonHost;
+class TrainingCoordinator;
 
-/// The "Koch course" window: picks a lesson up to the highest unlocked one and starts it on
-/// the main window (speeds, practice text of groups, hidden text, copy check, playback a
-/// second later). The stored checks of lessons decide what is unlocked; the window follows every
-/// check saved in the history. Not modal. UI thread only.
+/// The "Koch course" window: picks a lesson up to the highest unlocked one and starts it in
+/// the practice session (speeds, practice text of groups, hidden text, the "Copy check" window,
+/// playback a second later). The stored checks of lessons decide what is unlocked; the window
+/// follows every check saved in the history. Not modal. UI thread only.
 class KochCourseWindow : public QWidget {
 public:
     /// The pause between "Start lesson" and the playback [ms].
     static constexpr int kStartDelayMs = 1000;
 
-    /// host: the main window; history: the history the copy check writes to. Neither owned;
-    /// both must outlive this window.
-    explicit KochCourseWindow(LessonHost& host, training::HistoryDatabase& history,
-                              practice::Random& random = practice::processRandom(),
-                              QWidget* parent = nullptr);
+    /// Its name among the training windows, and its objectName.
+    static constexpr const char* kWindowName = "KochCourseWindow";
+
+    /// training: its session, history, random source and copy check window; not owned, must
+    /// outlive this window.
+    explicit KochCourseWindow(TrainingCoordinator& training, QWidget* parent = nullptr);
     ~KochCourseWindow() override;
 
     /// "Start lesson".
@@ -58,8 +59,7 @@ private:
     QLabel* m_message;           ///< the outcome of the last stored check
     QTimer* m_startTimer;        ///< the pause before the playback starts
 
-    LessonHost& m_host;
-    practice::Random& m_random;
+    TrainingCoordinator& m_training;
     training::HistoryDatabase& m_history;
     training::CourseStore& m_course;
     training::CheckStore::Subscription m_checkSaved;  ///< checkStored, while the window lives

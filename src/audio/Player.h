@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ElementSounder.h"
+#include "KeyingPorts.h"
+#include "SenderState.h"
+#include "SoundOutput.h"
+#include "Speech.h"
+
+namespace audio {
+
+/// Plays a practice text: owns the sender state, the element sounder and, when given no
+/// timers, a step timer on a virtual clock. A window passes its own ports (its fields, monitor
+/// and timers, whose ticks call nextTick() and repeatTick()); a command or a test passes
+/// numbers (engine::FixedSettings) and plays the text through at once. Every port outlives the
+/// player. UI thread only.
+class Player {
+public:
+    struct Ports {
+        engine::PracticeTextView& text;
+        const engine::SendSettings& settings;
+        engine::Monitor& monitor;
+        engine::StepTimers* timers;  ///< nullptr: a virtual clock (see playThrough)
+        SoundOutput& output;
+        Speech& speech;
+        SounderUi& ui;
+    };
+
+    explicit Player(const Ports& ports);
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    engine::SenderState& state() { return m_state; }
+    const engine::SenderState& state() const { return m_state; }
+
+    /// Follows every playback from now on; listener outlives the player or is removed first.
+    /// Listeners hear each event in the order they were added.
+    void addRecordListener(engine::KeyingRecord& listener);
+    void removeRecordListener(engine::KeyingRecord& listener);
+
+    /// "Run": goes on from Position with one step; a reading at the first character starts a
+    /// new record.
+    void start();
+    /// "Pause": halts after the current character; the fields are enabled again.
+    void pause();
+    /// "Stop": halts and goes back to the first character; the record ends.
+    void stop();
+    /// Plays the text from its first character: the next-character timer off, then start().
+    void playFromStart();
+    /// The next-character timer's tick: the timer off, then the next step.
+    void nextTick();
+    /// The repeat timer's tick: the text goes on from its start, then the timer is off.
+    void repeatTick();
+
+    /// Called after every step; false stops the playback there.
+    using StepDone = std::function<bool()>;
+    /// On the virtual clock: plays the text from its first character to its end, each tick of
+    /// the next-character timer due as the step before it returns (the output places it where
+    /// the timer was due). False when stepDone stopped it.
+    bool playThrough(const StepDone& stepDone = {});
+
+private:
+    class Listeners;
+    class VirtualTimers;
+
+    engine::KeyingPorts ports();
+
+    Ports m_ports;
+    engine::SenderState m_state;
+    ElementSounder m_sounder;
+    std::unique_ptr<VirtualTimers> m_virtualTimers;
+    std::unique_ptr<Listeners> m_listeners;
+};
+
+/// A monitor that shows nothing: for a player without a window.
+class NoMonitor : public engine::Monitor {
+public:
+    void setCountText(const std::string&) override {}
+    void setPositionText(const std::string&) override {}
+    void showCharacter(std::uint8_t) override {}
+    void setPracticeTextHidden(bool) override {}
+    void setSettingsEnabled(bool) override {}
+};
+
+}  // namespace audio

@@ -1,0 +1,48 @@
+#include "MainWindowSession.h"
+
+#include <QCheckBox>
+
+#include "Dispatch.h"
+#include "IntegerValue.h"
+#include "LineEdit.h"
+#include "MainWindowPorts.h"
+#include "Player.h"
+#include "Timing.h"
+
+namespace ui {
+
+bool MainWindowSession::showSpeeds(std::int32_t wpm, std::int32_t spacingWpm) {
+    return type(*m_p.speed, wpm) && type(*m_p.spacing, spacingWpm);
+}
+
+bool MainWindowSession::type(toolkit::LineEdit& field, std::int32_t value) {
+    bool valid = false;
+    // As typed: the change handlers run, and a field the step would refuse shows its error
+    // box now, before anything starts.
+    toolkit::runGuarded([&] {
+        field.assign(QString::number(value));
+        const std::int32_t wpm = engine::integerValue(m_p.speed->text().toStdString());
+        const std::int32_t spacingWpm = engine::integerValue(m_p.spacing->text().toStdString());
+        engine::elementTiming(outputDevice(), wpm, spacingWpm);
+        engine::integerValue(m_p.tone->text().toStdString());
+        valid = true;
+    });
+    return valid;
+}
+
+engine::OutputDevice MainWindowSession::outputDevice() const {
+    return m_p.ports->outputDevice();
+}
+
+void MainWindowSession::hideTextWhilePlaying() {
+    m_p.hideText->setChecked(true);
+}
+
+void MainWindowSession::playFromStart() {
+    toolkit::runGuarded([this] {
+        m_p.showRunning();
+        m_p.player->playFromStart();
+    });
+}
+
+}  // namespace ui

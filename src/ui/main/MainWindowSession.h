@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+
+#include "PracticeSession.h"
+
+class QCheckBox;
+
+namespace toolkit {
+class LineEdit;
+}
+
+namespace ui {
+
+class MainWindowPorts;
+
+/// The main window as the practice session of the training windows: its speed fields, its
+/// practice text, "Hide text when running" and its playback. The controls, ports, text and
+/// player belong to the window, which outlives this. UI thread only.
+class MainWindowSession : public PracticeSession {
+public:
+    /// The window's parts a session uses, each by its role.
+    struct Parts {
+        toolkit::LineEdit* tone;             ///< Edit1
+        toolkit::LineEdit* speed;            ///< Edit2
+        toolkit::LineEdit* spacing;          ///< Edit3
+        QCheckBox* hideText;                 ///< CheckBox1
+        const MainWindowPorts* ports;        ///< the selected device
+        practice::PracticeTextTarget* text;  ///< Memo1 as the generators write it
+        audio::Player* player;               ///< the window's playback
+        std::function<void()> showRunning;   ///< what "Run" shows before it plays
+    };
+
+    explicit MainWindowSession(Parts parts) : m_p(std::move(parts)) {}
+
+    bool showSpeeds(std::int32_t wpm, std::int32_t spacingWpm) override;
+    engine::OutputDevice outputDevice() const override;
+    practice::PracticeTextTarget& practiceText() override { return *m_p.text; }
+    void hideTextWhilePlaying() override;
+    void playFromStart() override;
+    audio::Player& player() override { return *m_p.player; }
+
+private:
+    /// Types value into field; false when a check failed and its error box was shown.
+    bool type(toolkit::LineEdit& field, std::int32_t value);
+
+    Parts m_p;
+};
+
+}  // namespace ui

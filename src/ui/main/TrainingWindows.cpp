@@ -1,0 +1,20 @@
+#include "TrainingWindows.h"
+
+#include <QMenu>
+
+#include "CopyCheckWindow.h"
+#include "KochCourseWindow.h"
+#include "TrainingCoordinator.h"
+
+namespace ui {
+
+void addTrainingWindows(TrainingCoordinator& training, QMenu& menu) {
+    training.addWindow(menu, "Copycheck1", QStringLiteral("Copy check..."),
+                       CopyCheckWindow::kWindowName,
+                       [](TrainingCoordinator& t) { return new CopyCheckWindow(t); });
+    training.addWindow(menu, "Kochcourse1", QStringLiteral("Koch course..."),
+                       KochCourseWindow::kWindowName,
+                       [](TrainingCoordinator& t) { return new KochCourseWindow(t); });
+}
+
+}  // namespace ui

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include "KeyingSettings.h"
+
+namespace audio {
+class Player;
+}
+
+namespace practice {
+class PracticeTextTarget;
+}
+
+namespace ui {
+
+/// What a training window may ask of the practice the main window shows: its speeds, its
+/// text, its hidden text and its playback. The main window's adapter implements it; tests
+/// record. UI thread only.
+class PracticeSession {
+public:
+    virtual ~PracticeSession() = default;
+
+    /// Puts wpm and spacingWpm [words per minute] into "Speed  (wpm) :" and "Spacing (wpm) :"
+    /// as if the learner had typed them, so their change handlers and checks run. False when a
+    /// check failed; its error box has then shown why.
+    virtual bool showSpeeds(std::int32_t wpm, std::int32_t spacingWpm) = 0;
+
+    /// The device the playback sounds on, whose timing a lesson's length is measured in.
+    virtual engine::OutputDevice outputDevice() const = 0;
+
+    /// The practice text, as the generators write it.
+    virtual practice::PracticeTextTarget& practiceText() = 0;
+
+    /// Ticks "Hide text when running".
+    virtual void hideTextWhilePlaying() = 0;
+
+    /// Shows what "Run" shows and plays the practice text from its first character.
+    virtual void playFromStart() = 0;
+
+    /// The playback of the practice text, for record listeners.
+    virtual audio::Player& player() = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,66 @@
+#include "TrainingCoordinator.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+#include <stdexcept>
+
+#include "Dispatch.h"
+
+namespace ui {
+
+void bringToFront(QWidget& window) {
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+TrainingCoordinator::TrainingCoordinator(PracticeSession& session, QWidget* mainWindow,
+                                         practice::Random& random, QString historyPath)
+    : m_session(session),
+      m_mainWindow(mainWindow),
+      m_random(random),
+      m_historyPath(std::move(historyPath)) {}
+
+TrainingCoordinator::~TrainingCoordinator() {
+    // The windows use the history, and as children of the main window they would outlive it.
+    for (auto& [name, entry] : m_windows) delete entry.window;
+}
+
+void TrainingCoordinator::registerWindow(const char* windowName, Factory factory) {
+    m_windows[windowName] = Entry{std::move(factory), {}};
+}
+
+QAction* TrainingCoordinator::addWindow(QMenu& menu, const char* actionName, const QString& caption,
+                                        const char* windowName, Factory factory) {
+    registerWindow(windowName, std::move(factory));
+    QAction* action = menu.addAction(caption);
+    action->setObjectName(QString::fromLatin1(actionName));
+    const std::string name = windowName;
+    toolkit::connectHandler(action, &QAction::triggered, this,
+                            [this, name] { showWindow(name.c_str()); });
+    return action;
+}
+
+QWidget& TrainingCoordinator::window(const char* windowName) {
+    Entry& entry = m_windows.at(windowName);
+    if (entry.window == nullptr) {
+        entry.window = entry.factory(*this);
+        entry.window->setParent(m_mainWindow, Qt::Window);
+    }
+    return *entry.window;
+}
+
+void TrainingCoordinator::showWindow(const char* windowName) {
+    bringToFront(window(windowName));
+}
+
+training::HistoryDatabase& TrainingCoordinator::history() {
+    if (!m_history) {
+        m_history = std::make_unique<training::HistoryDatabase>(
+            m_historyPath.isEmpty() ? training::HistoryDatabase::defaultPath() : m_historyPath);
+    }
+    return *m_history;
+}
+
+}  // namespace ui

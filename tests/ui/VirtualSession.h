@@ -1,0 +1,41 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Player.h"
+#include "PracticeSession.h"
+#include "PracticeSnapshot.h"
+#include "RecordingOutput.h"
+#include "RecordingTarget.h"
+
+namespace uitest {
+
+/// A practice session without a main window: its player keys text on a virtual clock into a
+/// recording output, and its practice text is recorded. Tests override what they watch.
+class VirtualSession : public ui::PracticeSession {
+public:
+    bool showSpeeds(std::int32_t, std::int32_t) override { return true; }
+    engine::OutputDevice outputDevice() const override { return engine::OutputDevice::SoundCard; }
+    practice::PracticeTextTarget& practiceText() override { return target; }
+    void hideTextWhilePlaying() override {}
+    void playFromStart() override { m_player.playThrough(); }
+    audio::Player& player() override { return m_player; }
+
+    engine::PracticeSnapshot text;  ///< what the player keys
+    practice::test::RecordingTarget target{"old text"};
+
+private:
+    struct NoUi : audio::SounderUi {
+        void showMessage(const std::string& message) override { ADD_FAILURE() << message; }
+    };
+
+    engine::FixedSettings m_settings{engine::KeyingSettings{}};
+    audio::NoMonitor m_monitor;
+    testsupport::RecordingOutput m_output;
+    NoUi m_ui;
+    audio::Player m_player{{text, m_settings, m_monitor, nullptr, m_output, m_output, m_ui}};
+};
+
+}  // namespace uitest
