@@ -3,7 +3,6 @@
 // them (offscreen).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QChartView>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -82,12 +81,3 @@ void BM_LoadAndChart10000Checks(benchmark::State& state) {
 BENCHMARK(BM_LoadAndChart10000Checks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

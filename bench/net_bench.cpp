@@ -49,9 +49,6 @@ public:
         ++messages;
     }
     void dropFinalLineBreak() override { m_form.dropFinalLineBreak(); }
-    void setPracticeTextColour(const QColor& colour) override {
-        m_form.setPracticeTextColour(colour);
-    }
     ui::TForm1& form() { return m_form; }
 
     /// Messages applied (UI thread): each has one line. A message's final step may be skipped
@@ -172,7 +169,7 @@ int main(int argc, char* argv[]) {
 
     MainWindowPractice practice;
     if (!qEnvironmentVariableIsSet("NET_BENCH_HIDDEN")) practice.form().show();
-    net::TForm2 form(practice, &practice.form());
+    ui::TForm2 form(practice, practice.form(), &practice.form());
     practice.form().attachNetworkWindow(&form, &form);
     form.findChild<QLineEdit*>("Edit3")->setText("0");  // a port the system chooses
     form.findChild<QPushButton*>("BitBtn1")->click();

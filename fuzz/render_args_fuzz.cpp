@@ -177,7 +177,7 @@ bool same(const cli::RenderRequest& a, const cli::RenderRequest& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::vector<ui::Subcommand> commands = cli::subcommands();
+    static const std::vector<cli::Subcommand> commands = cli::subcommands();
 
     std::vector<std::string> words;
     for (std::size_t start = 0; start < size;) {
@@ -188,11 +188,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::vector<const char*> argv = {"dravelkine", "render"};
     for (const std::string& w : words) argv.push_back(w.c_str());
-    const QStringList arguments = ui::argumentList(int(argv.size()), argv.data());
+    const QStringList arguments = cli::argumentList(int(argv.size()), argv.data());
 
     // Everything after the command's name is the command's.
-    const ui::Invocation invocation = ui::parseCommandLine(arguments, commands);
-    if (invocation.kind != ui::Invocation::Kind::Subcommand || invocation.subcommand != "render" ||
+    const cli::Invocation invocation = cli::parseCommandLine(arguments, commands);
+    if (invocation.kind != cli::Invocation::Kind::Subcommand || invocation.subcommand != "render" ||
         invocation.arguments != arguments.mid(1))
         std::abort();
     const QStringList renderWords = invocation.arguments.mid(1);

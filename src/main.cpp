@@ -13,18 +13,19 @@
 
 int main(int argc, char* argv[]) {
     // Answered before QApplication exists, so that --help and the commands need no display.
-    const std::vector<ui::Subcommand> commands = cli::subcommands();
-    const ui::Invocation invocation = ui::parseCommandLine(ui::argumentList(argc, argv), commands);
-    if (invocation.kind == ui::Invocation::Kind::Answered) {
+    const std::vector<cli::Subcommand> commands = cli::subcommands();
+    const cli::Invocation invocation =
+        cli::parseCommandLine(cli::argumentList(argc, argv), commands);
+    if (invocation.kind == cli::Invocation::Kind::Answered) {
         std::fputs(invocation.message.toLocal8Bit().constData(),
                    invocation.toStandardError ? stderr : stdout);
         return invocation.exitCode;
     }
-    if (invocation.kind == ui::Invocation::Kind::Subcommand) {
+    if (invocation.kind == cli::Invocation::Kind::Subcommand) {
         QCoreApplication app(argc, argv);
         const auto command = std::find_if(
             commands.begin(), commands.end(),
-            [&](const ui::Subcommand& known) { return known.name == invocation.subcommand; });
+            [&](const cli::Subcommand& known) { return known.name == invocation.subcommand; });
         return command->run(invocation.arguments.mid(1));
     }
 
@@ -42,7 +43,7 @@ int main(int argc, char* argv[]) {
     // Created once, hidden, before the event loop: Form1's practice-text handler reads its
     // options. Declared after Form1 so that it goes first at exit, releasing any receiver
     // thread that waits for the practice text.
-    net::TForm2 Form2(Form1, &Form1);
+    ui::TForm2 Form2(Form1, Form1, &Form1);
     Form1.attachNetworkWindow(&Form2, &Form2);
 
     Form1.show();

@@ -343,7 +343,7 @@ int runRender(const QStringList& args) {
             std::fputs(renderHelp().toLocal8Bit().constData(), stdout);
             return 0;
         case RenderRequest::Kind::Version:
-            std::fputs(ui::versionText().toLocal8Bit().constData(), stdout);
+            std::fputs(versionText().toLocal8Bit().constData(), stdout);
             return 0;
         case RenderRequest::Kind::Refused:
             printError(request.message);

@@ -4,7 +4,7 @@
 
 namespace cli {
 
-std::vector<ui::Subcommand> subcommands() {
+std::vector<Subcommand> subcommands() {
     return {{QStringLiteral("render"), QStringLiteral("Writes a text as Morse audio to a file."),
              &runRender}};
 }

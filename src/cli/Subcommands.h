@@ -6,7 +6,7 @@
 
 namespace cli {
 
-/// The commands `dravelkine` runs in place of the windows, for ui::parseCommandLine.
-std::vector<ui::Subcommand> subcommands();
+/// The commands `dravelkine` runs in place of the windows, for parseCommandLine.
+std::vector<Subcommand> subcommands();
 
 }  // namespace cli

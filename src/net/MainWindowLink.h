@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <string>
 
 namespace net {
@@ -15,8 +14,6 @@ public:
     virtual void appendPracticeLine(const std::string& line) = 0;
     /// Sets the text to its first n - 2 characters (empty when n < 2); notifies if it changed.
     virtual void dropFinalLineBreak() = 0;
-    /// The practice text's font colour.
-    virtual void setPracticeTextColour(const QColor& colour) = 0;
 };
 
 /// What the main window's practice-text change handler reads of the network window.

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -268,9 +267,3 @@ TEST(SoundServer, GoesOnSilentlyWhenTheServerDies_AndSoundsAgainWhenItReturns) {
 
 }  // namespace
 }  // namespace audio
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -226,19 +226,19 @@ namespace {
 
 TEST(Subcommands, RenderIsInTheTableAndRunsFromTheCommandLine) {
     const auto commands = cli::subcommands();
-    const ui::Invocation help = ui::parseCommandLine({"dravelkine", "--help"}, commands);
+    const cli::Invocation help = cli::parseCommandLine({"dravelkine", "--help"}, commands);
     EXPECT_TRUE(help.message.contains("render")) << help.message.toStdString();
-    const ui::Invocation render =
-        ui::parseCommandLine({"dravelkine", "render", "--help"}, commands);
-    ASSERT_EQ(render.kind, ui::Invocation::Kind::Subcommand);
+    const cli::Invocation render =
+        cli::parseCommandLine({"dravelkine", "render", "--help"}, commands);
+    ASSERT_EQ(render.kind, cli::Invocation::Kind::Subcommand);
     ASSERT_EQ(commands.size(), 1u);
     testing::internal::CaptureStdout();
     EXPECT_EQ(commands[0].run(render.arguments.mid(1)), 0);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Usage: dravelkine render"),
               std::string::npos);
 
-    const ui::Invocation version = ui::parseCommandLine({"dravelkine", "--version"}, commands);
-    ASSERT_EQ(version.kind, ui::Invocation::Kind::Answered);
+    const cli::Invocation version = cli::parseCommandLine({"dravelkine", "--version"}, commands);
+    ASSERT_EQ(version.kind, cli::Invocation::Kind::Answered);
     testing::internal::CaptureStdout();
     EXPECT_EQ(commands[0].run({"--version"}), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), version.message.toStdString());

@@ -206,7 +206,7 @@ private:
 
 TEST_F(AccessibilityAudit, EveryWindowReadsWhole) {
     typeText("paris");
-    net::TForm2 network(*form, form.get());
+    ui::TForm2 network(*form, *form, form.get());
     form->attachNetworkWindow(&network, &network);
     find<QAction>("ools1")->trigger();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&network));

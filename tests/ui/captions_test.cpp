@@ -95,7 +95,7 @@ TEST_F(Captions, EveryControlOfBothWindowsShowsItsLongestValueInFull) {
     panel(2)->setCaption("W");
     expectCaptionsFit(form.get());
 
-    net::TForm2 network(*form, form.get());
+    ui::TForm2 network(*form, *form, form.get());
     auto* address = network.findChild<QLabel*>("Label5");
     address->setText("255.255.255.255");
     address->adjustSize();
@@ -175,7 +175,7 @@ TEST_F(Captions, ScreenReadersReadTheVolumeInPercent_TopLoudest) {
 }
 
 TEST_F(Captions, TheNetworkWindowReadsAsAWindow_WithItsTwoPortsToldApart) {
-    net::TForm2 network(*form, form.get());
+    ui::TForm2 network(*form, *form, form.get());
     QAccessibleInterface* window = accessible(&network);
     EXPECT_EQ(window->role(), QAccessible::Window);
     EXPECT_EQ(window->text(QAccessible::Name), "Network QSO");

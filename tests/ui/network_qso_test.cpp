@@ -39,7 +39,7 @@ public:
         Form1Test::SetUp();
         attach();
         senderForm = std::make_unique<ui::TForm1>(senderOutput, senderOutput);
-        senderNet = std::make_unique<net::TForm2>(*senderForm, senderForm.get());
+        senderNet = std::make_unique<ui::TForm2>(*senderForm, *senderForm, senderForm.get());
         senderForm->attachNetworkWindow(senderNet.get(), senderNet.get());
     }
     void TearDown() override {
@@ -52,7 +52,7 @@ public:
     /// A fresh main window (table rows) gets a fresh network window too.
     void attach() {
         receiverNet.reset();
-        receiverNet = std::make_unique<net::TForm2>(*form, form.get());
+        receiverNet = std::make_unique<ui::TForm2>(*form, *form, form.get());
         form->attachNetworkWindow(receiverNet.get(), receiverNet.get());
     }
 
@@ -80,8 +80,8 @@ public:
 
     testsupport::RecordingOutput senderOutput;
     std::unique_ptr<ui::TForm1> senderForm;
-    std::unique_ptr<net::TForm2> senderNet;
-    std::unique_ptr<net::TForm2> receiverNet;
+    std::unique_ptr<ui::TForm2> senderNet;
+    std::unique_ptr<ui::TForm2> receiverNet;
 };
 
 TEST_F(NetworkQso, ReceivedTextIsHiddenAndStartsPlayingOneSecondAfterItArrives) {
@@ -174,7 +174,7 @@ TEST_F(NetworkQso, AHugeOneLineMessage_KeepsTheWindowAnswering_AndShowsItsFirstM
         sent = true;
     });
 
-    QString expected(static_cast<qsizetype>(net::TForm2::MaxMessageCharacters), QChar());
+    QString expected(static_cast<qsizetype>(ui::TForm2::MaxMessageCharacters), QChar());
     for (qsizetype i = 0; i < expected.size(); ++i) expected[i] = QLatin1Char(patternByte(i));
     QElapsedTimer clock;
     clock.start();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLocale>
@@ -576,9 +575,3 @@ TEST(PrintDeviceQt, PdfAtEveryResolution_HasALegibleHeaderAndNoGlyphOutsideThePr
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

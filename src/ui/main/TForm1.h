@@ -9,6 +9,7 @@
 #include "MainWindowLink.h"
 #include "MainWindowPorts.h"
 #include "Player.h"
+#include "PracticeTextColour.h"
 #include "SenderState.h"
 #include "SpeechSamples.h"
 
@@ -36,7 +37,7 @@ class TrainingCoordinator;
 /// timers (MainWindowPorts); its sound goes over sound and speech, both owned by the caller and
 /// outliving the window. Owns the training windows' coordinator, whose practice session it is
 /// (MainWindowSession). UI thread only.
-class TForm1 : public QMainWindow, public net::PracticeTextLink {
+class TForm1 : public QMainWindow, public net::PracticeTextLink, public PracticeTextColour {
     Q_OBJECT
 public:
     TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent = nullptr);
@@ -62,6 +63,8 @@ public:
     void clearPracticeText() override;
     void appendPracticeLine(const std::string& line) override;
     void dropFinalLineBreak() override;
+
+    // PracticeTextColour
     void setPracticeTextColour(const QColor& colour) override;
 
 private:

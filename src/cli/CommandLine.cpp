@@ -3,7 +3,7 @@
 #include <QCommandLineParser>
 #include <algorithm>
 
-namespace ui {
+namespace cli {
 namespace {
 
 const QString program = QStringLiteral("dravelkine");
@@ -108,4 +108,4 @@ QStringList argumentList(int argc, const char* const* argv) {
     return result;
 }
 
-}  // namespace ui
+}  // namespace cli

@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 
-// The network library needs an event loop on the UI thread, but no window system.
+// An application object without a window system: the network's hand-over posts to the UI
+// thread's event loop, and Qt SQL loads its driver as a plugin.
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);

@@ -24,7 +24,7 @@
 #include "Placing.h"
 #include "PracticeText.h"
 
-namespace net {
+namespace ui {
 
 namespace {
 
@@ -66,14 +66,14 @@ QLabel* label(QWidget* parent, const char* name, const QString& caption, int lef
 
 }  // namespace
 
-TForm2::TForm2(PracticeTextLink& link, QWidget* mainWindow)
+TForm2::TForm2(net::PracticeTextLink& link, PracticeTextColour& colour, QWidget* mainWindow)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_link(link),
+      m_colour(colour),
       m_mainWindow(mainWindow),
       m_handOver(toolkit::runGuarded),
       m_receiver(link, m_handOver, toolkit::runGuarded),
-      TcpServer1([this](Connection& clientSocket) { TcpServer1Accept(clientSocket); }) {
+      TcpServer1([this](net::Connection& clientSocket) { TcpServer1Accept(clientSocket); }) {
     toolkit::readAsWindow(this);
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Network QSO"));
@@ -183,7 +183,7 @@ bool TForm2::autoPlayOn() const {
 }
 
 void TForm2::FormCreate() {
-    if (const std::optional<std::string> address = firstLocalIPv4()) {
+    if (const std::optional<std::string> address = net::firstLocalIPv4()) {
         Label5->setText(QString::fromStdString(*address));
         Label5->setAccessibleName(Label5->text());
         Label5->adjustSize();
@@ -197,29 +197,29 @@ void TForm2::BitBtn1Click() {
         TcpServer1.setActive(true);
         CheckBox1->setChecked(true);
         CheckBox2->setChecked(true);
-        m_link.setPracticeTextColour(clCream);
+        m_colour.setPracticeTextColour(clCream);
     } else {
         showSwitch(false);
         TcpServer1.setActive(false);
         CheckBox1->setChecked(false);
         CheckBox2->setChecked(false);
-        m_link.setPracticeTextColour(clBlack);
+        m_colour.setPracticeTextColour(clBlack);
     }
 }
 
 void TForm2::FormHide() {
-    m_link.setPracticeTextColour(clBlack);
+    m_colour.setPracticeTextColour(clBlack);
 }
 
 void TForm2::BitBtn2Click() {
     // The connect may wait for its time limit, and the window cannot answer meanwhile.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    sendMessage(Edit4->text().toStdString(), Edit5->text().toStdString(),
-                engine::toCp1252(Memo1->toPlainText()));
+    net::sendMessage(Edit4->text().toStdString(), Edit5->text().toStdString(),
+                     engine::toCp1252(Memo1->toPlainText()));
 }
 
-void TForm2::TcpServer1Accept(Connection& ClientSocket) {
+void TForm2::TcpServer1Accept(net::Connection& ClientSocket) {
     m_receiver.receive(ClientSocket);
 }
 
@@ -261,4 +261,4 @@ void TForm2::centreOverMainWindow() {
     move(left, top);
 }
 
-}  // namespace net
+}  // namespace ui

@@ -15,8 +15,8 @@ using loopback::Peer;
 using Exchange = Form2Test;
 
 TEST_F(Exchange, TwoWindowsPassATextBothWays_OneChangePerLineAndOneAtTheEnd) {
-    FakePracticeText otherPractice;
-    net::TForm2 other(otherPractice, &mainWindow);
+    FakePracticeView otherPractice;
+    ui::TForm2 other(otherPractice, otherPractice, &mainWindow);
 
     const std::uint16_t port = switchOn();
     other.findChild<QLineEdit*>("Edit4")->setText("127.0.0.1");

@@ -5,11 +5,11 @@
 
 namespace {
 
-using Kind = ui::Invocation::Kind;
+using Kind = cli::Invocation::Kind;
 
-ui::Invocation parse(const QStringList& arguments,
-                     const std::vector<ui::Subcommand>& subcommands = {}) {
-    return ui::parseCommandLine(QStringList{"/usr/bin/dravelkine"} + arguments, subcommands);
+cli::Invocation parse(const QStringList& arguments,
+                      const std::vector<cli::Subcommand>& subcommands = {}) {
+    return cli::parseCommandLine(QStringList{"/usr/bin/dravelkine"} + arguments, subcommands);
 }
 
 TEST(CommandLine, WindowOpensWithoutArgumentsOrWithQtsOwnOptions) {
@@ -27,7 +27,7 @@ TEST(CommandLine, WindowOpensWithoutArgumentsOrWithQtsOwnOptions) {
 
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
     for (const char* option : {"-h", "--help"}) {
-        const ui::Invocation help = parse({QString(option)});
+        const cli::Invocation help = parse({QString(option)});
         EXPECT_EQ(help.kind, Kind::Answered);
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_FALSE(help.toStandardError);
@@ -37,7 +37,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
         EXPECT_FALSE(help.message.contains("Commands:")) << "no commands yet";
     }
     for (const char* option : {"-v", "--version"}) {
-        const ui::Invocation version = parse({QString(option)});
+        const cli::Invocation version = parse({QString(option)});
         EXPECT_EQ(version.kind, Kind::Answered);
         EXPECT_EQ(version.exitCode, 0);
         EXPECT_EQ(version.message, QStringLiteral("Dravelkine " DRAVELKINE_TEST_VERSION "\n"));
@@ -57,7 +57,7 @@ TEST(CommandLine, MistakesExitWithStatus2AndAMessageOnStandardError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const ui::Invocation result = parse(c.arguments);
+        const cli::Invocation result = parse(c.arguments);
         EXPECT_EQ(result.kind, Kind::Answered);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_TRUE(result.toStandardError);
@@ -67,9 +67,9 @@ TEST(CommandLine, MistakesExitWithStatus2AndAMessageOnStandardError) {
 }
 
 TEST(CommandLine, ACommandGetsEverythingFromItsNameOn) {
-    const std::vector<ui::Subcommand> commands = {{"render", "Writes the text as sound.", {}},
-                                                  {"count", "Counts.", {}}};
-    const ui::Invocation render = parse({"render", "-o", "out.wav", "--help", "in.txt"}, commands);
+    const std::vector<cli::Subcommand> commands = {{"render", "Writes the text as sound.", {}},
+                                                   {"count", "Counts.", {}}};
+    const cli::Invocation render = parse({"render", "-o", "out.wav", "--help", "in.txt"}, commands);
     EXPECT_EQ(render.kind, Kind::Subcommand);
     EXPECT_EQ(render.subcommand, "render");
     EXPECT_EQ(render.arguments, QStringList({"render", "-o", "out.wav", "--help", "in.txt"}));

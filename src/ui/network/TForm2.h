@@ -6,6 +6,7 @@
 
 #include "MainWindowLink.h"
 #include "MessageReceiver.h"
+#include "PracticeTextColour.h"
 #include "TcpServer.h"
 #include "UiHandOver.h"
 
@@ -16,20 +17,21 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace net {
+namespace ui {
 
 /// The "Network QSO" window: shows this machine's address, switches the receiver, sends its
 /// message box to another copy of the program, and holds the two options that govern a
-/// received text. Received messages replace the practice text through link. A top-level
+/// received text. Received messages replace the practice text through link; the receiver's
+/// switch sets the text's colour through colour. A top-level
 /// window of its own (it may lie behind the main window); it never keeps the program running
 /// once the main window is closed. Created, used and destroyed on the UI thread.
-class TForm2 : public QWidget, public ReceivedTextOptions {
+class TForm2 : public QWidget, public net::ReceivedTextOptions {
     Q_OBJECT
 
 public:
-    /// link and mainWindow must outlive the window; the window is centred over mainWindow the
-    /// first time it is shown. Created hidden.
-    TForm2(PracticeTextLink& link, QWidget* mainWindow);
+    /// link, colour and mainWindow must outlive the window; the window is centred over
+    /// mainWindow the first time it is shown. Created hidden.
+    TForm2(net::PracticeTextLink& link, PracticeTextColour& colour, QWidget* mainWindow);
     /// Releases workers waiting for the UI thread, ends open connections, joins every thread.
     ~TForm2() override;
 
@@ -48,10 +50,10 @@ public:
     /// Sends the message box to the remote host and port; fails only on a bad port text.
     void BitBtn2Click();
     /// Receives one message on a worker thread (MessageReceiver::receive).
-    void TcpServer1Accept(Connection& ClientSocket);
+    void TcpServer1Accept(net::Connection& ClientSocket);
 
     /// Characters of one received message shown at most (a line break counting two).
-    static constexpr std::size_t MaxMessageCharacters = MessageReceiver::MaxMessageCharacters;
+    static constexpr std::size_t MaxMessageCharacters = net::MessageReceiver::MaxMessageCharacters;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,12 +85,12 @@ private:
     QPushButton* BitBtn2;   ///< "Send": sends the message box
     QPlainTextEdit* Memo1;  ///< the message to send
 
-    PracticeTextLink& m_link;
+    PracticeTextColour& m_colour;
     QWidget* m_mainWindow;
     bool m_shownBefore = false;
-    UiHandOver m_handOver;       ///< workers' practice-text steps to the UI thread
-    MessageReceiver m_receiver;  ///< what the workers run for each message
-    TcpServer TcpServer1;        ///< the receiver; its workers run TcpServer1Accept
+    net::UiHandOver m_handOver;       ///< workers' practice-text steps to the UI thread
+    net::MessageReceiver m_receiver;  ///< what the workers run for each message
+    net::TcpServer TcpServer1;        ///< the receiver; its workers run TcpServer1Accept
 };
 
-}  // namespace net
+}  // namespace ui

@@ -190,8 +190,8 @@ TEST_F(NetworkWindow, CentresOverTheMainWindowAtFirstShow_ThenStaysWhereLeft) {
         QWidget main;
         main.setGeometry(placed);
         main.show();
-        FakePracticeText link;
-        net::TForm2 window(link, &main);
+        FakePracticeView link;
+        ui::TForm2 window(link, link, &main);
         window.show();
         const QRect outer = main.frameGeometry();
         const QPoint centred(outer.left() + (outer.width() - window.frameGeometry().width()) / 2,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QCoreApplication>
 #include <QThread>
 #include <string>
@@ -32,20 +31,14 @@ public:
         if (shorter != text) ++changes;
         text = shorter;
     }
-    void setPracticeTextColour(const QColor& c) override {
-        checkThread();
-        colour = c;
-    }
-
     std::string text;
     std::vector<std::string> lines;  ///< every line appended, in order
     int changes = 0;                 ///< change notifications
     int clears = 0;
     int drops = 0;  ///< messages finished
-    QColor colour;  ///< invalid until set
     int offThreadCalls = 0;
 
-private:
+protected:
     void checkThread() {
         if (QThread::currentThread() != QCoreApplication::instance()->thread()) ++offThreadCalls;
     }

@@ -11,7 +11,19 @@
 #include "Dispatch.h"
 #include "FakePracticeText.h"
 #include "Loopback.h"
+#include "PracticeTextColour.h"
 #include "TForm2.h"
+
+/// The fake practice text, also keeping the colour the window gives it.
+class FakePracticeView : public FakePracticeText, public ui::PracticeTextColour {
+public:
+    void setPracticeTextColour(const QColor& c) override {
+        checkThread();
+        colour = c;
+    }
+
+    QColor colour;  ///< invalid until set
+};
 
 /// Records the failures that would have gone to the error box while it exists.
 class RecordingReporter : public toolkit::ErrorReporter {
@@ -25,7 +37,7 @@ public:
 /// A network window over a fake practice text, with the error box recorded.
 class Form2Test : public testing::Test {
 protected:
-    Form2Test() { form = std::make_unique<net::TForm2>(practice, &mainWindow); }
+    Form2Test() { form = std::make_unique<ui::TForm2>(practice, practice, &mainWindow); }
 
     template <typename Control>
     Control* control(const char* name) const {
@@ -57,8 +69,8 @@ protected:
             [&] { return peer.endedByReceiver(std::chrono::milliseconds(0)); });
     }
 
-    FakePracticeText practice;
+    FakePracticeView practice;
     QWidget mainWindow;
     RecordingReporter errors;
-    std::unique_ptr<net::TForm2> form;  // last: goes before the link it uses
+    std::unique_ptr<ui::TForm2> form;  // last: goes before the link it uses
 };

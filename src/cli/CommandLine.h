@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-namespace ui {
+namespace cli {
 
 /// A command the program runs in place of the windows: `dravelkine NAME [its arguments]`.
 struct Subcommand {
@@ -44,4 +44,4 @@ QString versionText();
 /// The arguments of main() as QApplication would decode them.
 QStringList argumentList(int argc, const char* const* argv);
 
-}  // namespace ui
+}  // namespace cli
