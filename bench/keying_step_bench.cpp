@@ -6,7 +6,7 @@
 // settings are the start-up ones (sound card, 750 Hz, 12 wpm, 3000 samples/s).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <random>
 
@@ -96,12 +96,3 @@ BENCHMARK(BM_Step)->Arg(3000)->Arg(30000)->Arg(150000)->Unit(benchmark::kMicrose
 BENCHMARK(BM_WindowStep)->Arg(3000)->Arg(30000)->Arg(150000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

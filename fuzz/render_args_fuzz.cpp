@@ -132,7 +132,7 @@ std::optional<cli::RenderRequest> expectedRequest(const Reading& r) {
     e.settings.toneHz = numbers["tone"];
     e.settings.sampleRate = numbers["rate"];
     e.volumePercent = numbers["volume"];
-    e.settings.softEdgesMs = numbers["soft-edges"];
+    e.softEdgesMs = numbers["soft-edges"];
 
     const auto device = choice(r, "device", {"card", "speaker"});
     const auto voice = choice(r, "voice", {"none", "before", "after", "both"});
@@ -142,9 +142,9 @@ std::optional<cli::RenderRequest> expectedRequest(const Reading& r) {
         return std::nullopt;
     e.settings.device =
         *device == 0 ? engine::OutputDevice::SoundCard : engine::OutputDevice::PcSpeaker;
-    const audio::VoicePlacement placements[] = {
-        audio::VoicePlacement::None, audio::VoicePlacement::Before, audio::VoicePlacement::After,
-        audio::VoicePlacement::Both};
+    const engine::VoicePlacement placements[] = {
+        engine::VoicePlacement::None, engine::VoicePlacement::Before, engine::VoicePlacement::After,
+        engine::VoicePlacement::Both};
     e.settings.voice = placements[*voice];
     e.utf8 = *encoding == 0;
 
@@ -167,11 +167,11 @@ std::optional<cli::RenderRequest> expectedRequest(const Reading& r) {
 }
 
 bool same(const cli::RenderRequest& a, const cli::RenderRequest& b) {
-    const audio::RenderSettings &s = a.settings, &t = b.settings;
+    const engine::KeyingSettings &s = a.settings, &t = b.settings;
     return a.input == b.input && a.output == b.output && a.format == b.format &&
            a.volumePercent == b.volumePercent && a.utf8 == b.utf8 && s.device == t.device &&
            s.toneHz == t.toneHz && s.wpm == t.wpm && s.spacingWpm == t.spacingWpm &&
-           s.sampleRate == t.sampleRate && s.voice == t.voice && s.softEdgesMs == t.softEdgesMs;
+           s.sampleRate == t.sampleRate && s.voice == t.voice && a.softEdgesMs == b.softEdgesMs;
 }
 
 }  // namespace
