@@ -366,8 +366,9 @@ void TForm1::setKeyboardShortcuts() {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setObjectName(button->objectName() + QStringLiteral("Key"));
         shortcut->setContext(Qt::ApplicationShortcut);
-        connect(shortcut, &QShortcut::activated, button, [button] {
-            if (QApplication::activeModalWidget() == nullptr) button->click();
+        QPushButton* clicked = button;  // clang 14 cannot capture a structured binding
+        connect(shortcut, &QShortcut::activated, clicked, [clicked] {
+            if (QApplication::activeModalWidget() == nullptr) clicked->click();
         });
     }
 }
