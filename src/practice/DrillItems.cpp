@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
+#include <unordered_set>
 
 namespace practice {
 namespace {
@@ -27,21 +27,22 @@ std::string_view withoutBlanks(std::string_view line) {
 
 template <typename Plausible>
 std::vector<std::string> parseList(std::string_view text, Plausible plausible) {
-    std::vector<std::string> items;
-    std::string item;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        const std::string_view line = withoutBlanks(text.substr(0, end));
-        text.remove_prefix(std::min(end + 1, text.size()));
-        if (line.empty() || line.front() == '#') continue;
-        item.assign(line);
-        for (char& c : item) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
-        if (plausible(item)) items.push_back(item);
+    // Uppercased once as a whole, so that lines stay views and only new items are copied.
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    std::sort(items.begin(), items.end());
-    items.erase(std::unique(items.begin(), items.end()), items.end());
+    std::vector<std::string> items;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(upper.size() / 6);
+    std::string_view rest(upper);
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = withoutBlanks(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (line.empty() || line.front() == '#' || !plausible(line)) continue;
+        if (seen.insert(line).second) items.emplace_back(line);
+    }
     return items;
 }
 
@@ -50,11 +51,13 @@ std::vector<std::string> parseList(std::string_view text, Plausible plausible) {
 std::string readWhole(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return {};
+    const auto size = std::filesystem::file_size(path, error);
     std::ifstream file(path, std::ios::binary);
-    if (!file) return {};
-    std::ostringstream text;
-    text << file.rdbuf();
-    return std::move(text).str();
+    if (error || !file) return {};
+    std::string text(static_cast<std::size_t>(size), '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return text;
 }
 
 // A spread of real allocations (ITU prefix blocks as used on the air), with and without a

@@ -23,7 +23,7 @@ bool isPlausibleWord(std::string_view word);
 /// The calls of a call list's text: every line that is not blank and does not start with '#',
 /// without surrounding blanks or a CR, uppercased (ASCII), kept when isPlausibleCall holds.
 /// A line with any other byte (non-ASCII, control characters) is dropped whole rather than
-/// mended. Sorted, without duplicates.
+/// mended. In the order of the text, each call once.
 std::vector<std::string> parseCallList(std::string_view text);
 
 /// The words of a word list's text, by the rules of parseCallList with isPlausibleWord.

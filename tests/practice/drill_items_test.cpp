@@ -39,8 +39,8 @@ TEST(CallList, ParserSurvivesDamagedInput) {
     const Case cases[] = {
         {"empty", "", {}},
         {"only comments", "#\n# Release 2023\n#\n", {}},
-        {"comments and blank lines", "# head\n\nW1AW\n   \n\t\nK1A\n", {"K1A", "W1AW"}},
-        {"CR LF and no final newline", "W1AW\r\nK1A\r\nDL1ABC", {"DL1ABC", "K1A", "W1AW"}},
+        {"comments and blank lines", "# head\n\nW1AW\n   \n\t\nK1A\n", {"W1AW", "K1A"}},
+        {"CR LF and no final newline", "W1AW\r\nK1A\r\nDL1ABC", {"W1AW", "K1A", "DL1ABC"}},
         {"lowercase", "dl1abc\nG4xyZ\n", {"DL1ABC", "G4XYZ"}},
         {"surrounding blanks", "  W1AW \t\n", {"W1AW"}},
         {"duplicates, also by case", "W1AW\nw1aw\nW1AW\r\n", {"W1AW"}},
@@ -75,7 +75,7 @@ TEST(CallList, MissingOrEmptyFileGivesNoCalls_AFileIsReadWhole) {
     { std::ofstream((dir / "empty.scp").string()); }
     EXPECT_TRUE(readCallList((dir / "empty.scp").string()).empty());
     { std::ofstream((dir / "list.scp").string(), std::ios::binary) << "#\r\nw1aw\r\nK1A\r\n"; }
-    EXPECT_EQ(readCallList((dir / "list.scp").string()), (Calls{"K1A", "W1AW"}));
+    EXPECT_EQ(readCallList((dir / "list.scp").string()), (Calls{"W1AW", "K1A"}));
     std::filesystem::remove_all(dir);
 }
 
@@ -86,8 +86,7 @@ TEST(CallList, RealContestList_AllPlausibleAndUnique) {
     }
     const Calls calls = readCallList(path);
     EXPECT_GT(calls.size(), 50000u);
-    EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
-    EXPECT_EQ(std::adjacent_find(calls.begin(), calls.end()), calls.end());
+    EXPECT_EQ(std::set<std::string>(calls.begin(), calls.end()).size(), calls.size());
     for (const std::string& call : calls) ASSERT_TRUE(isPlausibleCall(call)) << call;
 }
 
@@ -103,10 +102,10 @@ TEST(WordList, ProjectListIsReadWholeAndHoldsTheOnAirWords) {
     EXPECT_EQ(std::set<std::string>(words.begin(), words.end()), lines)
         << "every line of the list is a word the drill keeps";
     for (const char* word : {"CQ", "DE", "RST", "QTH", "QSL", "73", "THE", "QRZ"}) {
-        EXPECT_TRUE(std::binary_search(words.begin(), words.end(), word)) << word;
+        EXPECT_NE(std::find(words.begin(), words.end(), word), words.end()) << word;
     }
     EXPECT_EQ(parseWordList("# note\ncq\n Qth\r\nQ-T\nTOOLONGWORDFORX\n73\n"),
-              (Calls{"73", "CQ", "QTH"}));
+              (Calls{"CQ", "QTH", "73"}));
 }
 
 TEST(CallGenerator, CallsArePlausible_WithEverySuffixLengthAndPortableMark) {
