@@ -15,6 +15,8 @@ packages=(
     fonts-dejavu-core
     # The faces the windows name: FreeSans and Liberation Sans Narrow.
     fonts-freefont-ttf fonts-liberation
+    # The contest call list the speed drill reads (its tests read the real file).
+    hamradio-files
     # pdftotext, for the printing tests.
     poppler-utils
     clang libclang-rt-14-dev  # the fuzzers (fuzz/, scripts/fuzz.sh)
