@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <numbers>
 #include <random>
 #include <span>
@@ -10,6 +13,24 @@
 
 #include "BandModel.h"
 #include "UserError.h"
+
+// Counts every allocation in this test program, so a test can show that a stretch of code
+// allocates nothing.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -309,6 +330,18 @@ TEST(BandModel, SameSeed_GivesSameSamples_WhateverTheBlockSize) {
     std::size_t differing = 0;
     for (std::size_t i = 0; i < a.size(); ++i) differing += a[i] != c[i];
     EXPECT_GT(differing, a.size() * 9 / 10);
+}
+
+TEST(BandModel, Process_AllocatesNothing) {
+    constexpr int kRate = 48000;
+    const Keyed in = keyedTone(kRate, 700.0, 0.5f, 20.0, 0.05);
+    std::vector<float> out(in.samples.size());
+    BandModel model(everythingOn(4), kRate, 700.0, 0.5f);
+    const long before = allocations.load();
+    for (std::size_t at = 0; at < in.samples.size(); at += 480) {
+        model.process(std::span(in.samples).subspan(at, 480), std::span(out).subspan(at, 480));
+    }
+    EXPECT_EQ(allocations.load(), before);
 }
 
 TEST(BandModel, NoSampleClips_UnderAnyPresetOrTheHarshestSettings) {
