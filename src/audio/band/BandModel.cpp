@@ -298,6 +298,8 @@ struct BandModel::Impl {
     ControlledGain flutter;
 
     std::mt19937_64 crashRng;
+    // Apart from the noise's: the distribution keeps every second draw for the next call.
+    std::normal_distribution<float> crashNormal;
     float crashSigma = 0.0f;
     std::size_t crashWait = 0;  // samples until the next crash starts
     std::size_t crashLeft = 0;  // samples left in the current crash
@@ -364,7 +366,7 @@ struct BandModel::Impl {
             scheduleCrash((kShortestS + kLongestS) / 2.0);
         }
         --crashLeft;
-        const float y = crashSigma * crashEnvelope * normal(crashRng);
+        const float y = crashSigma * crashEnvelope * crashNormal(crashRng);
         crashEnvelope *= crashDecay;
         return y;
     }
