@@ -33,6 +33,17 @@ std::uint64_t splitMix(std::uint64_t& state) {
     return z ^ (z >> 31);
 }
 
+// The sum of the four 16-bit parts of one draw (Irwin-Hall), scaled to unit variance. A third
+// of the cost of std::normal_distribution, the same on every standard library (that one is
+// not), and bounded at 3.46 standard deviations, which after the band-pass nobody can hear.
+const float kGaussianScale = static_cast<float>(1.0 / std::sqrt((65536.0 * 65536.0 - 1.0) / 3.0));
+
+float gaussian(std::mt19937_64& rng) {
+    const std::uint64_t r = rng();
+    const auto part = [r](int shift) { return static_cast<float>((r >> shift) & 0xFFFFu); };
+    return (part(0) + part(16) + part(32) + part(48) - 4.0f * 32767.5f) * kGaussianScale;
+}
+
 double uniform(std::mt19937_64& rng, double low, double high) {
     return std::uniform_real_distribution<double>(low, high)(rng);
 }
@@ -92,8 +103,8 @@ public:
         for (int i = 0; i < steps / 4; ++i) next();
     }
     std::complex<float> next() {
-        const std::complex<float> x(m_normal(m_rng) * std::numbers::sqrt2_v<float> / 2.0f,
-                                    m_normal(m_rng) * std::numbers::sqrt2_v<float> / 2.0f);
+        const std::complex<float> x(gaussian(m_rng) * std::numbers::sqrt2_v<float> / 2.0f,
+                                    gaussian(m_rng) * std::numbers::sqrt2_v<float> / 2.0f);
         std::complex<float> y;
         iirfilt_crcf_execute(m_filter.q, x, &y);
         return y * m_scale;
@@ -103,7 +114,6 @@ private:
     ComplexFilter m_filter;
     float m_scale = 1.0f;
     std::mt19937_64 m_rng;
-    std::normal_distribution<float> m_normal;
 };
 
 // A gain updated at a control rate and interpolated linearly between control points.
@@ -122,8 +132,8 @@ public:
                std::uint64_t seed) {
         m_rng.seed(seed);
         m_nco = nco_crcf_create(LIQUID_NCO);
-        nco_crcf_set_frequency(
-            m_nco, static_cast<float>(kTwoPi * (toneHz + station.offsetHz) / sampleRate));
+        m_radiansPerSample = kTwoPi * (toneHz + station.offsetHz) / sampleRate;
+        nco_crcf_set_frequency(m_nco, static_cast<float>(m_radiansPerSample));
         nco_crcf_set_phase(m_nco, static_cast<float>(uniform(m_rng, 0.0, kTwoPi)));
         m_amplitude = amplitude;
         m_dotSamples = 1.2 / station.wpm * sampleRate;
@@ -138,15 +148,27 @@ public:
         if (m_nco) nco_crcf_destroy(m_nco);
     }
 
-    float next() {
-        while (m_left == 0) advance();
-        --m_left;
-        m_envelope = m_keyDown ? std::min(1.0f, m_envelope + m_rampStep)
-                               : std::max(0.0f, m_envelope - m_rampStep);
-        float y = 0.0f;
-        if (m_envelope > 0.0f) y = m_amplitude * m_envelope * nco_crcf_cos(m_nco);
-        nco_crcf_step(m_nco);
-        return y;
+    /// Adds the next n samples of this station to mix.
+    void addTo(float* mix, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            while (m_left == 0) advance();
+            --m_left;
+            m_envelope = m_keyDown ? std::min(1.0f, m_envelope + m_rampStep)
+                                   : std::max(0.0f, m_envelope - m_rampStep);
+            // While the key is up the oscillator is not stepped sample by sample; its phase
+            // catches up at the next key-down, so the carrier stays coherent over time.
+            if (m_envelope > 0.0f) {
+                if (m_restingSamples > 0) {
+                    const double turn = std::fmod(m_restingSamples * m_radiansPerSample, kTwoPi);
+                    nco_crcf_adjust_phase(m_nco, static_cast<float>(turn));
+                    m_restingSamples = 0;
+                }
+                mix[i] += m_amplitude * m_envelope * nco_crcf_cos(m_nco);
+                nco_crcf_step(m_nco);
+            } else {
+                ++m_restingSamples;
+            }
+        }
     }
 
 private:
@@ -253,6 +275,8 @@ private:
     int m_sampleRate = 8000;
     float m_rampStep = 1.0f;
     float m_envelope = 0.0f;
+    double m_radiansPerSample = 0.0;
+    std::uint64_t m_restingSamples = 0;
     bool m_keyDown = false;
     std::size_t m_left = 0;
     std::vector<std::int32_t> m_elements;
@@ -286,7 +310,6 @@ struct BandModel::Impl {
     RealFilter lowPass;
 
     std::mt19937_64 noiseRng;
-    std::normal_distribution<float> normal;
     float noiseSigma = 0.0f;
 
     FadingProcess qsbProcess;
@@ -298,8 +321,6 @@ struct BandModel::Impl {
     ControlledGain flutter;
 
     std::mt19937_64 crashRng;
-    // Apart from the noise's: the distribution keeps every second draw for the next call.
-    std::normal_distribution<float> crashNormal;
     float crashSigma = 0.0f;
     std::size_t crashWait = 0;  // samples until the next crash starts
     std::size_t crashLeft = 0;  // samples left in the current crash
@@ -366,7 +387,7 @@ struct BandModel::Impl {
             scheduleCrash((kShortestS + kLongestS) / 2.0);
         }
         --crashLeft;
-        const float y = crashSigma * crashEnvelope * crashNormal(crashRng);
+        const float y = crashSigma * crashEnvelope * gaussian(crashRng);
         crashEnvelope *= crashDecay;
         return y;
     }
@@ -464,14 +485,15 @@ void BandModel::process(std::span<const float> wanted, std::span<float> out) {
     float* scratch = m.interference.data();
     for (std::size_t done = 0; done < wanted.size(); done += kChunk) {
         const std::size_t n = std::min(kChunk, wanted.size() - done);
-        for (std::size_t i = 0; i < n; ++i) {
-            float x = 0.0f;
-            if (m.c.noise) x += m.noiseSigma * m.normal(m.noiseRng);
-            if (m.c.statics) x += m.nextCrash();
-            for (int s = 0; s < m.c.stationCount; ++s)
-                x += m.keyers[static_cast<std::size_t>(s)].next();
-            scratch[i] = x;
+        std::fill_n(scratch, n, 0.0f);
+        if (m.c.noise) {
+            for (std::size_t i = 0; i < n; ++i) scratch[i] = m.noiseSigma * gaussian(m.noiseRng);
         }
+        if (m.c.statics) {
+            for (std::size_t i = 0; i < n; ++i) scratch[i] += m.nextCrash();
+        }
+        for (int s = 0; s < m.c.stationCount; ++s)
+            m.keyers[static_cast<std::size_t>(s)].addTo(scratch, n);
         iirfilt_rrrf_execute_block(m.highPass.q, scratch, static_cast<unsigned>(n), scratch);
         iirfilt_rrrf_execute_block(m.lowPass.q, scratch, static_cast<unsigned>(n), scratch);
         for (std::size_t i = 0; i < n; ++i) {
