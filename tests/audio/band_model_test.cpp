@@ -293,6 +293,45 @@ TEST(BandModel, OtherStations_ShowAsSpectralPeaksAtTheirOffsets) {
     }
 }
 
+TEST(BandModel, OtherStation_KeysDotsAndDashesWithAnUnevenHand) {
+    constexpr int kRate = 8000;
+    constexpr double kDotMs = 60.0;  // 20 wpm
+    BandConditions conditions;
+    conditions.filterWidthHz = 3000.0;
+    conditions.stationCount = 1;
+    conditions.stations[0] = audio::OtherStation{300.0, 20.0, 0.0};
+    BandModel model(conditions, kRate, 700.0, 0.5f);
+    // 1 ms windows hold one cycle of the station's 1000 Hz tone.
+    const std::vector<double> rms = windowRms(run(model, std::vector<float>(60 * kRate)), 8);
+    const double half = *std::max_element(rms.begin(), rms.end()) / 2.0;
+    std::vector<double> dotsMs;
+    std::vector<double> dashesMs;
+    int markMs = 0;
+    for (double r : rms) {
+        if (r >= half) {
+            ++markMs;
+            continue;
+        }
+        if (markMs == 0) continue;
+        SCOPED_TRACE(testing::Message() << "a mark of " << markMs << " ms");
+        // The hand varies every element by up to a tenth; the windows add a millisecond.
+        if (markMs < 2.0 * kDotMs) {
+            EXPECT_GE(markMs, 0.9 * kDotMs - 1.0);
+            EXPECT_LE(markMs, 1.1 * kDotMs + 1.0);
+            dotsMs.push_back(markMs);
+        } else {
+            EXPECT_GE(markMs, 2.7 * kDotMs - 1.0);
+            EXPECT_LE(markMs, 3.3 * kDotMs + 1.0);
+            dashesMs.push_back(markMs);
+        }
+        markMs = 0;
+    }
+    ASSERT_GT(dotsMs.size(), 20u);
+    ASSERT_GT(dashesMs.size(), 20u);
+    const auto [shortest, longest] = std::minmax_element(dotsMs.begin(), dotsMs.end());
+    EXPECT_GT(*longest - *shortest, 0.1 * kDotMs);
+}
+
 TEST(BandModel, NarrowFilter_AttenuatesAStationOutsideIt) {
     constexpr int kRate = 8000;
     double power[2] = {};
