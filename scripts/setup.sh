@@ -22,6 +22,8 @@ packages=(
     clang libclang-rt-14-dev  # the fuzzers (fuzz/, scripts/fuzz.sh)
     # Saving practice as audio: libsndfile (WAV, FLAC, Ogg Vorbis), LAME (MP3).
     libsndfile1-dev libmp3lame-dev
+    # Band conditions: filters, oscillators (liquid-dsp).
+    libliquid-dev
     # test.sh checks the layout of the sources.
     clang-format
     # The accessibility bus test: an X server, a session bus, AT-SPI and its Python client.

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "BandConditions.h"
+
+namespace audio {
+
+/// Puts a wanted Morse signal on a simulated band: band noise, fading (QSB), flutter, static
+/// crashes (QRN) and other stations keying their own traffic (QRM). The noise, the static and
+/// the other stations pass through the receiver's band-pass centred on the wanted tone; the
+/// wanted signal itself is faded but not filtered, so its element starts stay on its timeline.
+/// A fixed headroom gain, chosen from the settings, and a soft limiter above 0.8 keep every
+/// output sample inside (-1, 1).
+///
+/// With every part off the output is the input, bit for bit. Otherwise the output depends only
+/// on the conditions (seed included), the constructor's arguments and the input, so the same
+/// inputs give the same samples. Construction allocates; process() does not. One thread at a
+/// time.
+class BandModel {
+public:
+    /// conditions: checked with validate() (throws engine::UserError). sampleRate
+    /// [samples/s], at least 8000. toneHz: the wanted tone [Hz], below 0.4 x sampleRate.
+    /// toneAmplitude: the wanted tone's peak amplitude during key-down, in (0, 1]; the noise,
+    /// static and station levels are set against it. Throws std::invalid_argument on a bad
+    /// sampleRate, toneHz or toneAmplitude.
+    BandModel(const BandConditions& conditions, int sampleRate, double toneHz, float toneAmplitude);
+    ~BandModel();
+    BandModel(const BandModel&) = delete;
+    BandModel& operator=(const BandModel&) = delete;
+
+    /// Mixes the next wanted.size() samples of the wanted signal (in -1..1) into out, which
+    /// has the same size and may be the same memory. Continues where the last call ended.
+    void process(std::span<const float> wanted, std::span<float> out);
+
+    /// The gain applied to the whole mix for headroom (1 while every part is off).
+    float outputGain() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace audio
