@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,8 +11,12 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <map>
 
+#include "CourseStore.h"
+#include "DrillItems.h"
 #include "DrillStore.h"
 #include "EventLoop.h"
 #include "MorseTable.h"
@@ -76,6 +81,13 @@ protected:
     }
     QString shown(const char* label) { return child<QLabel>(label)->text(); }
 
+    /// Shows the window as the active one, where its keys (F9, Escape) work.
+    void showWindow() {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
     /// Waits for the next item and reads it at wpm.
     std::string nextItem(std::int32_t wpm) {
         EXPECT_TRUE(
@@ -103,7 +115,7 @@ private:
 };
 
 TEST_F(SpeedDrillWindowTest, ThreeItemRun_RightWrongAndReplayed_StepsSpeedScoresAndIsSaved) {
-    window.show();
+    showWindow();
     child<QSpinBox>("startSpeed")->setValue(20);
     child<QSpinBox>("runLength")->setValue(3);
     session.text.assign("main text");
@@ -169,6 +181,52 @@ TEST_F(SpeedDrillWindowTest, ThreeItemRun_RightWrongAndReplayed_StepsSpeedScores
     EXPECT_EQ(items[2].wpm, 19);
     EXPECT_TRUE(items[2].replayed);
     EXPECT_FALSE(items[0].replayed);
+}
+
+TEST_F(SpeedDrillWindowTest, EachModeDrawsFromItsOwnItemsAndKeepsItsRunsApart) {
+    showWindow();
+    const std::vector<std::string> words =
+        practice::readWordList(drillWordListPath().toStdString());
+    ASSERT_FALSE(words.empty()) << "the word list is found from the build tree";
+    const std::string_view characters =
+        training::drillCharacterSet(training::currentLesson(training::CourseProgress{}));
+    struct Case {
+        training::DrillMode mode;
+        int runLength;  // the mode's default
+        std::function<bool(const std::string&)> belongs;
+    };
+    const Case cases[] = {
+        {training::DrillMode::Callsigns, 50, practice::isPlausibleCall},
+        {training::DrillMode::Words, 50,
+         [&](const std::string& item) {
+             return std::find(words.begin(), words.end(), item) != words.end();
+         }},
+        {training::DrillMode::Characters, 100,
+         [&](const std::string& item) {
+             return item.size() == 1 && characters.find(static_cast<char>(std::tolower(item[0]))) !=
+                                            std::string_view::npos;
+         }},
+    };
+    training::DrillStore& store = training.history().store<training::DrillStore>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        child<QComboBox>("mode")->setCurrentIndex(static_cast<int>(c.mode));
+        EXPECT_EQ(child<QSpinBox>("runLength")->value(), c.runLength);
+        child<QSpinBox>("runLength")->setValue(2);
+        child<QPushButton>("startButton")->click();
+        const std::string item = nextItem(20);
+        EXPECT_TRUE(c.belongs(item)) << item;
+        answer("#");
+        // Escape before the second item: only the answered one counts.
+        QTest::keyClick(&window, Qt::Key_Escape);
+        testsupport::runEventsFor(SpeedDrillWindow::kNextItemDelayMs * 2);
+        EXPECT_EQ(unread(), 0u) << "nothing is keyed after Escape";
+        const auto runs = store.runsOverTime(c.mode);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].score, 0);
+        EXPECT_EQ(runs[0].finalWpm, 17);
+        EXPECT_EQ(store.items(runs[0].id).size(), 1u);
+    }
 }
 
 }  // namespace

@@ -234,6 +234,16 @@ TEST_F(Training, SpeedDrillStopsThePracticeAndKeysOnTheMainOutputWithItsTone) {
     EXPECT_EQ(positions.size(), mainSteps)
         << "the main window's monitor shows nothing of the drill";
 
+    // "Run" of the main window (F5 works in every window) stops the item.
+    typeText("eeee");
+    const std::size_t mainStart = output.timeline.size();
+    click(1);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_TRUE(std::none_of(output.timeline.begin() + static_cast<std::ptrdiff_t>(mainStart),
+                             output.timeline.end(),
+                             [&](const auto& e) { return e == dot || e == dash; }))
+        << "the drill and the practice text never key at once";
+
     QApplication::setActiveWindow(drill);
     QTest::keyClick(drill, Qt::Key_Escape);
     EXPECT_TRUE(drill->findChild<QLabel*>("summary")->text().startsWith("Run over"));

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "Accessibility.h"
 #include "CheckReport.h"
@@ -66,16 +67,22 @@ QString drillWordListPath() {
     return {};
 }
 
-// Starts the answer's clock when an item has been keyed (or its keying stopped).
-class SpeedDrillWindow::KeyingEnd : public engine::KeyingRecord {
+// Calls a function when a playback starts or ends.
+class SpeedDrillWindow::PlaybackWatch : public engine::KeyingRecord {
 public:
-    explicit KeyingEnd(QElapsedTimer& clock) : m_clock(clock) {}
-    void playbackStarted() override {}
+    PlaybackWatch(std::function<void()> started, std::function<void()> ended)
+        : m_started(std::move(started)), m_ended(std::move(ended)) {}
+    void playbackStarted() override {
+        if (m_started) m_started();
+    }
     void characterKeyed(std::uint8_t, const engine::KeyingSettings&) override {}
-    void playbackEnded() override { m_clock.start(); }
+    void playbackEnded() override {
+        if (m_ended) m_ended();
+    }
 
 private:
-    QElapsedTimer& m_clock;
+    std::function<void()> m_started;
+    std::function<void()> m_ended;
 };
 
 SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, QWidget* parent)
@@ -145,8 +152,14 @@ SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, Q
     }
     m_player = std::make_unique<audio::Player>(audio::Player::Ports{
         m_text, m_settings, m_monitor, m_timers.get(), outlets.output, outlets.speech, outlets.ui});
-    m_keyingEnd = std::make_unique<KeyingEnd>(m_sinceKeyed);
+    m_keyingEnd = std::make_unique<PlaybackWatch>(nullptr, [this] { m_sinceKeyed.start(); });
     m_player->addRecordListener(*m_keyingEnd);
+    m_mainStarted = std::make_unique<PlaybackWatch>(
+        [this] {
+            if (m_player->state().Running) m_player->stop();
+        },
+        nullptr);
+    m_training.session().player().addRecordListener(*m_mainStarted);
 
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_runLength->setValue(training::defaultRunLength(kModes[index]));
@@ -161,6 +174,7 @@ SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, Q
 
 SpeedDrillWindow::~SpeedDrillWindow() {
     m_player->removeRecordListener(*m_keyingEnd);
+    m_training.session().player().removeRecordListener(*m_mainStarted);
 }
 
 void SpeedDrillWindow::say(const QString& text) {

@@ -67,7 +67,7 @@ public:
     void endRun();
 
 private:
-    class KeyingEnd;
+    class PlaybackWatch;
 
     std::optional<std::string> drawItem();
     void keyItem();
@@ -98,7 +98,9 @@ private:
     audio::NoMonitor m_monitor;
     std::unique_ptr<DrillTimers> m_timers;  ///< nullptr on the virtual clock
     std::unique_ptr<audio::Player> m_player;
-    std::unique_ptr<KeyingEnd> m_keyingEnd;  ///< starts the answer's clock
+    std::unique_ptr<PlaybackWatch> m_keyingEnd;  ///< starts the answer's clock
+    /// Stops the item when the main window's playback starts (its F5 works in this window too).
+    std::unique_ptr<PlaybackWatch> m_mainStarted;
 
     engine::KeyingSettings m_base;  ///< the main window's settings at the start of the run
     std::optional<training::SpeedDrill> m_drill;
