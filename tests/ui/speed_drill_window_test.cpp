@@ -98,6 +98,16 @@ protected:
     }
     std::size_t unread() const { return session.output.timeline.size() - m_read; }
 
+    /// The frequency [Hz] of the beep that must come next; 0 when something else came.
+    std::int32_t nextBeep() {
+        const auto& timeline = session.output.timeline;
+        if (m_read >= timeline.size()) return 0;
+        const TimelineEvent& event = timeline[m_read++];
+        if (event.kind != TimelineEvent::Kind::Beep) return 0;
+        EXPECT_EQ(event.durationMs, SpeedDrillWindow::kBeepMs);
+        return event.frequencyHz;
+    }
+
     void answer(const std::string& typed) {
         QLineEdit* field = child<QLineEdit>("answer");
         QTest::keyClicks(field, QString::fromStdString(typed));
@@ -131,6 +141,7 @@ TEST_F(SpeedDrillWindowTest, ThreeItemRun_RightWrongAndReplayed_StepsSpeedScores
         EXPECT_NE(event.kind, TimelineEvent::Kind::Speech);
     }
     answer(first);
+    EXPECT_EQ(nextBeep(), SpeedDrillWindow::kRightBeepHz);
     EXPECT_EQ(shown("result"), QString("Sent %1, typed %1: right").arg(first.c_str()));
     EXPECT_EQ(shown("speed"), "Speed: 22 wpm");
     const auto firstPoints = static_cast<std::int64_t>(first.size()) * 20;
@@ -142,6 +153,7 @@ TEST_F(SpeedDrillWindowTest, ThreeItemRun_RightWrongAndReplayed_StepsSpeedScores
     ASSERT_EQ(second.find('?'), std::string::npos) << second;
     EXPECT_NE(second, first) << "no item twice in a run";
     answer("q");
+    EXPECT_EQ(nextBeep(), SpeedDrillWindow::kWrongBeepHz);
     EXPECT_EQ(shown("result"), QString("Sent %1, typed q: wrong").arg(second.c_str()));
     EXPECT_EQ(shown("speed"), "Speed: 19 wpm");
     EXPECT_EQ(shown("score"), QString("Score: %1, item 2 of 3").arg(firstPoints));
@@ -153,6 +165,7 @@ TEST_F(SpeedDrillWindowTest, ThreeItemRun_RightWrongAndReplayed_StepsSpeedScores
     QTest::keyClick(&window, Qt::Key_F9);
     EXPECT_EQ(unread(), 0u);
     answer(third);
+    EXPECT_EQ(nextBeep(), SpeedDrillWindow::kRightBeepHz) << "a replayed item is still right";
     const auto total = firstPoints + static_cast<std::int64_t>(third.size()) * 19 / 2;
     EXPECT_EQ(shown("score"), QString("Score: %1, item 3 of 3").arg(total));
     EXPECT_EQ(shown("summary"), QString("Run over: score %1, top speed 22 wpm, final speed 21 wpm,"
@@ -217,6 +230,7 @@ TEST_F(SpeedDrillWindowTest, EachModeDrawsFromItsOwnItemsAndKeepsItsRunsApart) {
         const std::string item = nextItem(20);
         EXPECT_TRUE(c.belongs(item)) << item;
         answer("#");
+        EXPECT_EQ(nextBeep(), SpeedDrillWindow::kWrongBeepHz);
         // Escape before the second item: only the answered one counts.
         QTest::keyClick(&window, Qt::Key_Escape);
         testsupport::runEventsFor(SpeedDrillWindow::kNextItemDelayMs * 2);

@@ -303,6 +303,7 @@ void SpeedDrillWindow::checkAnswer() {
                       QStringLiteral("Sent %1, typed %2: %3")
                           .arg(engine::fromCp1252(result.sent), engine::fromCp1252(result.typed),
                                result.right ? QStringLiteral("right") : QStringLiteral("wrong")));
+    m_training.session().outlets().output.beep(result.right ? kRightBeepHz : kWrongBeepHz, kBeepMs);
     m_answer->clear();
     m_current.reset();
     m_replayButton->setEnabled(false);

@@ -43,6 +43,10 @@ public:
     static constexpr const char* kWindowName = "SpeedDrillWindow";
     /// The pause between an answer and the next item [ms].
     static constexpr int kNextItemDelayMs = 500;
+    /// The beep after a right and after a wrong answer [Hz], and its length [ms].
+    static constexpr int kRightBeepHz = 1000;
+    static constexpr int kWrongBeepHz = 400;
+    static constexpr int kBeepMs = 60;
 
     /// How the drill's player is clocked.
     enum class Clock {
