@@ -11,7 +11,7 @@ from gi.repository import GLib
 MENUS = {
     "File": ["Print", "Save as audio..."],
     "Random": ["a-z with aoa", "Mix of all + aoa"],
-    "Training": ["Copy check...", "Koch course..."],
+    "Training": ["Copy check...", "Koch course...", "Speed drill..."],
     "Help": ["About Dravelkine"],
 }
 faults = []
@@ -148,6 +148,39 @@ if copy_item is not None and copy_window is not None:
             print(f"check {attempt + 1} announced: {spoken}")
             if not spoken:
                 faults.append(f"check {attempt + 1}: no result was announced")
+
+# "Speed drill", opened by its menu item: every control reads with its role and name.
+DRILL_CONTROLS = [
+    ("spin button", "Start speed (wpm):"),
+    ("spin button", "Run length (items):"),
+    ("spin button", "Step up (wpm):"),
+    ("spin button", "Step down (wpm):"),
+    ("push button", "Start"),
+    ("text", "Answer:"),
+    ("push button", "Replay (F9)"),
+    ("table", "Missed items"),
+]
+drill_item = find(main, "menu item", "Speed drill...")
+if drill_item is None:
+    faults.append('menu item "Speed drill..." missing')
+else:
+    drill_item.queryAction().doAction(0)
+    drill = wait_for('the "Speed drill" window', lambda: window(app, "Speed drill"))
+    if drill is not None:
+        missing = [f"{role} {name}" for role, name in DRILL_CONTROLS if find(drill, role, name) is None]
+        # A combo box reads its choice as its name; its label is told by a relation.
+        mode = find(drill, "combo box")
+        labels = []
+        for relation in mode.getRelationSet() if mode is not None else []:
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+                labels += [relation.getTarget(i).name for i in range(relation.getNTargets())]
+        print(f"speed drill mode: {mode and mode.name}, labelled {labels}")
+        if mode is None or mode.name != "Callsigns" or "Mode:" not in labels:
+            missing.append("combo box Mode: Callsigns")
+        print(f"speed drill controls: {len(DRILL_CONTROLS) - len(missing)} read")
+        if missing:
+            read = [(n.getRoleName(), n.name) for n in descendants(drill)]
+            faults.append(f"speed drill: not read: {missing} among {read}")
 
 print("\n".join(faults) if faults else "accessibility bus: all read")
 sys.exit(1 if faults else 0)

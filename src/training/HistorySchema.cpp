@@ -1,5 +1,6 @@
 #include "CheckStore.h"
 #include "CourseStore.h"
+#include "DrillStore.h"
 #include "HistoryDatabase.h"
 
 namespace training {
@@ -9,7 +10,7 @@ namespace training {
 std::vector<MigrationStep> historySchema() {
     std::vector<MigrationStep> steps;
     for (const std::span<const MigrationStep> feature :
-         {CheckStore::migrations(), CourseStore::migrations()}) {
+         {CheckStore::migrations(), CourseStore::migrations(), DrillStore::migrations()}) {
         steps.insert(steps.end(), feature.begin(), feature.end());
     }
     return steps;

@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 
 #include "CheckStore.h"
 #include "CourseStore.h"
+#include "DrillStore.h"
 #include "HistoryCsv.h"
 #include "PracticeText.h"
 #include "WeakCharacters.h"
@@ -210,7 +212,28 @@ const char* const kWrittenSchema[] = {
     " id INTEGER PRIMARY KEY CHECK (id = 1),"
     " lesson INTEGER NOT NULL,"
     " choose_any INTEGER NOT NULL);",
+    "CREATE TABLE drill_runs ("
+    " id INTEGER PRIMARY KEY,"
+    " ran_at TEXT NOT NULL,"
+    " mode TEXT NOT NULL,"
+    " start_wpm INTEGER NOT NULL,"
+    " top_wpm INTEGER NOT NULL,"
+    " final_wpm INTEGER NOT NULL,"
+    " score INTEGER NOT NULL,"
+    " accuracy REAL NOT NULL);"
+    "CREATE INDEX drill_runs_by_mode ON drill_runs (mode, ran_at, id);"
+    "CREATE TABLE drill_items ("
+    " run_id INTEGER NOT NULL REFERENCES drill_runs (id) ON DELETE CASCADE,"
+    " position INTEGER NOT NULL,"
+    " sent TEXT NOT NULL,"
+    " typed TEXT NOT NULL,"
+    " right INTEGER NOT NULL,"
+    " replayed INTEGER NOT NULL,"
+    " wpm INTEGER NOT NULL,"
+    " time_ms INTEGER,"
+    " PRIMARY KEY (run_id, position));",
 };
+constexpr int kWrittenVersion = static_cast<int>(std::size(kWrittenSchema));
 
 // Two checks as a user's file holds them: a lesson with a wrong a, and a clean one with an
 // extra e.
@@ -280,7 +303,7 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
         HistoryDatabase history(path);
         ASSERT_TRUE(history.isOpen()) << history.message().toStdString();
         EXPECT_TRUE(history.message().isEmpty()) << history.message().toStdString();
-        EXPECT_EQ(history.schemaVersion(), 2);
+        EXPECT_EQ(history.schemaVersion(), kWrittenVersion);
         CheckStore& checks = history.store<CheckStore>();
         EXPECT_EQ(checks.count(), 2);
         const auto points = checks.accuracyOverTime();
@@ -325,11 +348,20 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
         EXPECT_EQ(progress.highestPassed, 9);
         EXPECT_EQ(progress.chosenLesson, 10);
         EXPECT_EQ(checks.count(), 3);
+        DrillStore& drills = history.store<DrillStore>();
+        EXPECT_TRUE(drills.runsOverTime(DrillMode::Callsigns).empty());
+        DrillRun run;
+        run.ranAt = QDateTime::fromSecsSinceEpoch(1'800'000'100, Qt::UTC);
+        run.startWpm = run.topWpm = run.finalWpm = 20;
+        ASSERT_TRUE(drills.save(run)) << history.message().toStdString();
+        EXPECT_EQ(drills.runsOverTime(DrillMode::Callsigns).size(), 1u);
     }
     // A new file gets the same tables, column for column, as the schema wrote.
     QTemporaryDir dir;
     const QString written = dir.filePath("written.sqlite");
-    runSql(written, {kWrittenSchema[0], kWrittenSchema[1], "PRAGMA user_version = 2"});
+    QStringList scripts(std::begin(kWrittenSchema), std::end(kWrittenSchema));
+    scripts << QStringLiteral("PRAGMA user_version = %1").arg(kWrittenVersion);
+    runSql(written, scripts);
     const QString fresh = dir.filePath("fresh.sqlite");
     { HistoryDatabase history(fresh); }
     const QString schema =
@@ -337,7 +369,7 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
         " (SELECT * FROM sqlite_master ORDER BY name)";
     EXPECT_EQ(queryValue(fresh, schema).toString().toStdString(),
               queryValue(written, schema).toString().toStdString());
-    EXPECT_EQ(queryValue(fresh, "PRAGMA user_version").toInt(), 2);
+    EXPECT_EQ(queryValue(fresh, "PRAGMA user_version").toInt(), kWrittenVersion);
 }
 
 TEST(HistoryDatabase, RunsEachVersionsStepsInOrder_WhicheverFeatureListedThemFirst) {
@@ -396,6 +428,82 @@ TEST(CheckStore, IsOnePerDatabase_AndTellsItsListenersOfEverySave) {
         << history.message().toStdString();
     EXPECT_EQ(store.count(), 2);
     EXPECT_EQ(heard.size(), 3u);
+}
+
+TEST(DrillStore, KeepsRunsAndItemsPerMode_BestFirstAndOverTimeOldestFirst) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.sqlite");
+    struct Run {
+        DrillMode mode;
+        qint64 secondsAfter;
+        std::int64_t score;
+        std::int32_t topWpm;
+    };
+    const Run kRuns[] = {
+        {DrillMode::Callsigns, 0, 500, 24},  {DrillMode::Callsigns, 10, 900, 22},
+        {DrillMode::Words, 20, 5000, 40},    {DrillMode::Callsigns, 30, 500, 26},
+        {DrillMode::Callsigns, 40, 900, 22},
+    };
+    qint64 firstId = 0;
+    {
+        HistoryDatabase history(path);
+        DrillStore& store = history.store<DrillStore>();
+        for (const Run& r : kRuns) {
+            DrillRun run;
+            run.ranAt = QDateTime::fromSecsSinceEpoch(1'800'000'000 + r.secondsAfter, Qt::UTC);
+            run.mode = r.mode;
+            run.startWpm = 20;
+            run.topWpm = r.topWpm;
+            run.finalWpm = r.topWpm - 3;
+            run.score = r.score;
+            run.accuracy = 0.5;
+            if (r.secondsAfter == 0) {
+                run.items = {{"DL1ABC", "dl1abc", 20, true, true, 60, 850},
+                             {"K9XYZ/P", "k9xyø", 22, false, false, 0, std::nullopt},
+                             {"OZ7", "oz7", 19, true, false, 57, 0}};
+            }
+            qint64 id = -1;
+            ASSERT_TRUE(store.save(run, &id)) << history.message().toStdString();
+            if (r.secondsAfter == 0) firstId = id;
+        }
+    }
+    HistoryDatabase history(path);
+    DrillStore& store = history.store<DrillStore>();
+
+    // Equal scores: the higher top speed first; equal both: the older first.
+    const auto best = store.bestRuns(DrillMode::Callsigns, 3);
+    ASSERT_EQ(best.size(), 3u);
+    EXPECT_EQ(best[0].ranAtMs, 1'800'000'010'000);
+    EXPECT_EQ(best[1].ranAtMs, 1'800'000'040'000);
+    EXPECT_EQ(best[2].ranAtMs, 1'800'000'030'000);
+    EXPECT_EQ(best[2].topWpm, 26);
+    EXPECT_EQ(best[2].finalWpm, 23);
+
+    const auto overTime = store.runsOverTime(DrillMode::Callsigns);
+    ASSERT_EQ(overTime.size(), 4u);
+    for (std::size_t i = 1; i < overTime.size(); ++i) {
+        EXPECT_LT(overTime[i - 1].ranAtMs, overTime[i].ranAtMs);
+    }
+    const auto words = store.runsOverTime(DrillMode::Words);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].score, 5000);
+    EXPECT_DOUBLE_EQ(words[0].accuracy, 0.5);
+    EXPECT_TRUE(store.runsOverTime(DrillMode::Characters).empty());
+
+    const auto items = store.items(firstId);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].sent, "DL1ABC");
+    EXPECT_EQ(items[0].typed, "dl1abc");
+    EXPECT_TRUE(items[0].right);
+    EXPECT_TRUE(items[0].replayed);
+    EXPECT_EQ(items[0].points, 60);
+    EXPECT_EQ(items[0].reactionMs, 850);
+    EXPECT_FALSE(items[1].right);
+    EXPECT_EQ(items[1].wpm, 22);
+    EXPECT_EQ(items[1].reactionMs, std::nullopt) << "no time taken stays no time";
+    EXPECT_EQ(items[1].typed, "k9xyø");
+    EXPECT_EQ(items[2].reactionMs, 0) << "a time of 0 is a time";
+    EXPECT_TRUE(store.items(firstId + 1).empty());
 }
 
 TEST(WeakCharacters, WeighsCharactersByErrorRate_AndNothingWithoutErrors) {

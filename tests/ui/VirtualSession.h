@@ -22,9 +22,14 @@ public:
     void hideTextWhilePlaying() override {}
     void playFromStart() override { m_player.playThrough(); }
     audio::Player& player() override { return m_player; }
+    std::optional<engine::KeyingSettings> currentSettings() override { return settings; }
+    Outlets outlets() override { return {output, output, m_ui}; }
 
     engine::PracticeSnapshot text;  ///< what the player keys
     practice::test::RecordingTarget target{"old text"};
+    /// What the main window's fields hold; nullopt: a bad field.
+    std::optional<engine::KeyingSettings> settings = engine::KeyingSettings{};
+    testsupport::RecordingOutput output;  ///< the main window's sound, shared with other players
 
 private:
     struct NoUi : audio::SounderUi {
@@ -33,9 +38,8 @@ private:
 
     engine::FixedSettings m_settings{engine::KeyingSettings{}};
     audio::NoMonitor m_monitor;
-    testsupport::RecordingOutput m_output;
     NoUi m_ui;
-    audio::Player m_player{{text, m_settings, m_monitor, nullptr, m_output, m_output, m_ui}};
+    audio::Player m_player{{text, m_settings, m_monitor, nullptr, output, output, m_ui}};
 };
 
 }  // namespace uitest

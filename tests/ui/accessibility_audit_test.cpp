@@ -215,6 +215,7 @@ TEST_F(AccessibilityAudit, EveryWindowReadsWhole) {
         {"Network QSO", &network},
         {"Copy check", open("Copycheck1", "CopyCheckWindow")},
         {"Koch course", open("Kochcourse1", "KochCourseWindow")},
+        {"Speed drill", open("Speeddrill1", "SpeedDrillWindow")},
     };
     for (const auto& [title, window] : windows) {
         SCOPED_TRACE(title);

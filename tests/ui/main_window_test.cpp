@@ -96,6 +96,7 @@ TEST_F(MainWindow, MenuBarHoldsFileRandomNetworkTrainingHelp) {
         {"Mixofall1", "Mix of all + aoa"},
         {"Copycheck1", "Copy check..."},
         {"Kochcourse1", "Koch course..."},
+        {"Speeddrill1", "Speed drill..."},
         {"AboutDravelkine1", "About Dravelkine"},
     };
     for (const auto& [name, caption] : commands) {

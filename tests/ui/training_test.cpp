@@ -12,6 +12,9 @@
 #include "CopyCheckWindow.h"
 #include "Form1Fixture.h"
 #include "KochCourseWindow.h"
+#include "SpeedDrillWindow.h"
+#include "Timing.h"
+#include "TrackBar.h"
 
 namespace uitest {
 namespace {
@@ -195,6 +198,72 @@ TEST_F(Training, KochLessonWithAFieldLeftInvalidShowsTheErrorAndStartsNothing) {
     QTest::qWait(1300);
     EXPECT_TRUE(positions.empty());
     EXPECT_FALSE(checkBox(1)->isChecked());
+}
+
+TEST_F(Training, SpeedDrillStopsThePracticeAndKeysOnTheMainOutputWithItsTone) {
+    retype(1, "880");
+    typeText("paris paris paris");
+    click(1);
+    ASSERT_TRUE(state().Running);
+    trigger("Speeddrill1");
+    auto* drill = find<ui::SpeedDrillWindow>("SpeedDrillWindow");
+    ASSERT_NE(drill, nullptr);
+    EXPECT_TRUE(drill->isVisible());
+    EXPECT_TRUE(form->isEnabled()) << "not modal";
+    drill->findChild<QSpinBox*>("startSpeed")->setValue(40);
+    output.timeline.clear();
+    drill->startRun();
+    EXPECT_FALSE(state().Running) << "the practice text does not key with the drill";
+    const std::size_t mainSteps = positions.size();
+
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return std::any_of(output.timeline.begin(), output.timeline.end(), [](const auto& e) {
+            return e.kind == testsupport::TimelineEvent::Kind::Tone;
+        });
+    }));
+    const engine::ElementTiming timing =
+        engine::elementTiming(engine::OutputDevice::SoundCard, 40, 40);
+    const int amplitude = 127 - find<toolkit::TrackBar>("TrackBar1")->value();
+    const int sampleRate = edit(8)->text().toInt();
+    const auto dot = testsupport::TimelineEvent::tone(880, timing.dotMs, amplitude, sampleRate);
+    const auto dash = testsupport::TimelineEvent::tone(880, timing.dashMs, amplitude, sampleRate);
+    const auto tone = std::find_if(
+        output.timeline.begin(), output.timeline.end(),
+        [](const auto& e) { return e.kind == testsupport::TimelineEvent::Kind::Tone; });
+    EXPECT_TRUE(*tone == dot || *tone == dash);
+    EXPECT_EQ(positions.size(), mainSteps)
+        << "the main window's monitor shows nothing of the drill";
+
+    // "Run" of the main window (F5 works in every window) stops the item.
+    typeText("eeee");
+    const std::size_t mainStart = output.timeline.size();
+    click(1);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_TRUE(std::none_of(output.timeline.begin() + static_cast<std::ptrdiff_t>(mainStart),
+                             output.timeline.end(),
+                             [&](const auto& e) { return e == dot || e == dash; }))
+        << "the drill and the practice text never key at once";
+
+    QApplication::setActiveWindow(drill);
+    QTest::keyClick(drill, Qt::Key_Escape);
+    EXPECT_TRUE(drill->findChild<QLabel*>("summary")->text().startsWith("Run over"));
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(Training, SpeedDrillWithAFieldLeftInvalidShowsTheErrorAndKeysNothing) {
+    retype(1, "7x0");
+    dialogs.errors.clear();  // typing the tone already complained
+    trigger("Speeddrill1");
+    auto* drill = find<ui::SpeedDrillWindow>("SpeedDrillWindow");
+    ASSERT_NE(drill, nullptr);
+    output.timeline.clear();
+    drill->startRun();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("'7x0' is not a valid integer value"))
+        << dialogs.errors[0].toStdString();
+    QTest::qWait(300);
+    EXPECT_TRUE(output.timeline.empty());
+    EXPECT_FALSE(drill->findChild<QLineEdit*>("answer")->isEnabled());
 }
 
 }  // namespace

@@ -45,4 +45,18 @@ void MainWindowSession::playFromStart() {
     });
 }
 
+std::optional<engine::KeyingSettings> MainWindowSession::currentSettings() {
+    std::optional<engine::KeyingSettings> settings;
+    toolkit::runGuarded([&] {
+        engine::KeyingSettings now = m_p.ports->stepSettings();
+        now.sampleRate = m_p.ports->toneSampleRate(now);
+        settings = now;
+    });
+    return settings;
+}
+
+PracticeSession::Outlets MainWindowSession::outlets() {
+    return {*m_p.output, *m_p.speech, *m_p.ports};
+}
+
 }  // namespace ui

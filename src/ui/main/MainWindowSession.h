@@ -25,7 +25,9 @@ public:
         toolkit::LineEdit* speed;            ///< Edit2
         toolkit::LineEdit* spacing;          ///< Edit3
         QCheckBox* hideText;                 ///< CheckBox1
-        const MainWindowPorts* ports;        ///< the selected device
+        MainWindowPorts* ports;              ///< the fields as numbers, the message box
+        audio::SoundOutput* output;          ///< what the window's player sounds on
+        audio::Speech* speech;               ///< what it speaks with
         practice::PracticeTextTarget* text;  ///< Memo1 as the generators write it
         audio::Player* player;               ///< the window's playback
         std::function<void()> showRunning;   ///< what "Run" shows before it plays
@@ -39,6 +41,8 @@ public:
     void hideTextWhilePlaying() override;
     void playFromStart() override;
     audio::Player& player() override { return *m_p.player; }
+    std::optional<engine::KeyingSettings> currentSettings() override;
+    Outlets outlets() override;
 
 private:
     /// Types value into field; false when a check failed and its error box was shown.

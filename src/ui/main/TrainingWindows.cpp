@@ -4,6 +4,7 @@
 
 #include "CopyCheckWindow.h"
 #include "KochCourseWindow.h"
+#include "SpeedDrillWindow.h"
 #include "TrainingCoordinator.h"
 
 namespace ui {
@@ -15,6 +16,9 @@ void addTrainingWindows(TrainingCoordinator& training, QMenu& menu) {
     training.addWindow(menu, "Kochcourse1", QStringLiteral("Koch course..."),
                        KochCourseWindow::kWindowName,
                        [](TrainingCoordinator& t) { return new KochCourseWindow(t); });
+    training.addWindow(menu, "Speeddrill1", QStringLiteral("Speed drill..."),
+                       SpeedDrillWindow::kWindowName,
+                       [](TrainingCoordinator& t) { return new SpeedDrillWindow(t); });
 }
 
 }  // namespace ui

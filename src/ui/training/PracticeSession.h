@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "KeyingSettings.h"
 
 namespace audio {
 class Player;
-}
+class SoundOutput;
+class Speech;
+class SounderUi;
+}  // namespace audio
 
 namespace practice {
 class PracticeTextTarget;
@@ -40,6 +44,19 @@ public:
 
     /// The playback of the practice text, for record listeners.
     virtual audio::Player& player() = 0;
+
+    /// What the main window's fields hold now, converted as a step converts them (the tone's
+    /// sampling rate included); nullopt when a field is bad, after its error box said why.
+    virtual std::optional<engine::KeyingSettings> currentSettings() = 0;
+
+    /// Where the main window's playback sounds, speaks and shows its messages: for another
+    /// Player that must sound on the same output. Owned by the main window.
+    struct Outlets {
+        audio::SoundOutput& output;
+        audio::Speech& speech;
+        audio::SounderUi& ui;
+    };
+    virtual Outlets outlets() = 0;
 };
 
 }  // namespace ui
