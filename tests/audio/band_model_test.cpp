@@ -15,11 +15,21 @@
 #include "UserError.h"
 
 // Counts every allocation in this test program, so a test can show that a stretch of code
-// allocates nothing.
+// allocates nothing. ThreadSanitizer brings its own operator new, so it counts nothing there.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define DRAVELKINE_UNDER_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define DRAVELKINE_UNDER_TSAN 1
+#endif
+
 namespace {
 std::atomic<long> allocations{0};
 }  // namespace
 
+#ifndef DRAVELKINE_UNDER_TSAN
 void* operator new(std::size_t size) {
     ++allocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -31,6 +41,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#endif
 
 namespace {
 
@@ -372,6 +383,9 @@ TEST(BandModel, SameSeed_GivesSameSamples_WhateverTheBlockSize) {
 }
 
 TEST(BandModel, Process_AllocatesNothing) {
+#ifdef DRAVELKINE_UNDER_TSAN
+    GTEST_SKIP() << "allocations are not counted under ThreadSanitizer";
+#endif
     constexpr int kRate = 48000;
     const Keyed in = keyedTone(kRate, 700.0, 0.5f, 20.0, 0.05);
     std::vector<float> out(in.samples.size());
