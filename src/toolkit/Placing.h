@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLatin1String>
+#include <QSpinBox>
 #include <QString>
 #include <QWidget>
 #include <initializer_list>
@@ -43,6 +44,15 @@ Widget* place(Widget* widget, const char* name, const QString& accessibleName, i
     place(widget, name, accessibleName, left, top);
     widget->resize(width, height);
     return widget;
+}
+
+/// A spin box named name and read as label, holding value within low to high.
+inline QSpinBox* namedSpinBox(const char* name, const QString& label, int low, int high,
+                              int value) {
+    auto* box = named(new QSpinBox, name, label);
+    box->setRange(low, high);
+    box->setValue(value);
+    return box;
 }
 
 /// Sets the tab order to follow chain.

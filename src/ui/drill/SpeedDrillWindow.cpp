@@ -35,13 +35,6 @@ namespace {
 
 using toolkit::named;
 
-QSpinBox* spinBox(const char* name, const QString& label, int low, int high, int value) {
-    auto* box = named(new QSpinBox, name, label);
-    box->setRange(low, high);
-    box->setValue(value);
-    return box;
-}
-
 QLabel* shownText(const char* name, const QString& label, QAccessible::Role role) {
     auto* shown = named(new QLabel, name, label);
     shown->setWordWrap(true);
@@ -96,13 +89,15 @@ SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, Q
     m_mode->addItems(
         {QStringLiteral("Callsigns"), QStringLiteral("Words"), QStringLiteral("Characters")});
     const training::DrillSettings defaults = training::defaultSettings(kModes[0]);
-    m_startSpeed = spinBox("startSpeed", QStringLiteral("Start speed (wpm):"),
-                           training::kDrillMinWpm, training::kDrillMaxWpm, defaults.startWpm);
-    m_runLength =
-        spinBox("runLength", QStringLiteral("Run length (items):"), 1, 1000, defaults.runLength);
-    m_stepUp = spinBox("stepUp", QStringLiteral("Step up (wpm):"), 0, 20, defaults.stepUpWpm);
-    m_stepDown =
-        spinBox("stepDown", QStringLiteral("Step down (wpm):"), 0, 20, defaults.stepDownWpm);
+    m_startSpeed =
+        toolkit::namedSpinBox("startSpeed", QStringLiteral("Start speed (wpm):"),
+                              training::kDrillMinWpm, training::kDrillMaxWpm, defaults.startWpm);
+    m_runLength = toolkit::namedSpinBox("runLength", QStringLiteral("Run length (items):"), 1, 1000,
+                                        defaults.runLength);
+    m_stepUp = toolkit::namedSpinBox("stepUp", QStringLiteral("Step up (wpm):"), 0, 20,
+                                     defaults.stepUpWpm);
+    m_stepDown = toolkit::namedSpinBox("stepDown", QStringLiteral("Step down (wpm):"), 0, 20,
+                                       defaults.stepDownWpm);
     m_startButton =
         named(new QPushButton(QStringLiteral("Start")), "startButton", QStringLiteral("Start"));
     m_answer = named(new QLineEdit, "answer", QStringLiteral("Answer:"));

@@ -23,13 +23,6 @@ namespace {
 
 using toolkit::named;
 
-QSpinBox* spinBox(const char* name, const QString& label, int low, int high, int value) {
-    auto* box = named(new QSpinBox, name, label);
-    box->setRange(low, high);
-    box->setValue(value);
-    return box;
-}
-
 QString quoted(char c) {
     return QStringLiteral("'%1'").arg(QLatin1Char(c));
 }
@@ -72,20 +65,21 @@ KochCourseWindow::KochCourseWindow(TrainingCoordinator& training, QWidget* paren
     setAccessibleName(QStringLiteral("Koch course"));
     toolkit::readAsWindow(this);
 
-    m_lesson = spinBox("lesson", QStringLiteral("Lesson:"), training::kFirstLesson,
-                       training::kFirstLesson, training::kFirstLesson);
+    m_lesson = toolkit::namedSpinBox("lesson", QStringLiteral("Lesson:"), training::kFirstLesson,
+                                     training::kFirstLesson, training::kFirstLesson);
     m_chooseAny = named(new QCheckBox(QStringLiteral("Let me choose any lesson")), "chooseAny",
                         QStringLiteral("Let me choose any lesson"));
     m_characters = named(new QLabel, "characters", QStringLiteral("Characters:"));
     m_characters->setTextFormat(Qt::RichText);
     m_best = named(new QLabel, "bestScore", QStringLiteral("Best score:"));
     toolkit::readShownText(m_best);
-    m_characterSpeed =
-        spinBox("characterSpeed", QStringLiteral("Character speed (wpm):"), 1, 99, 20);
-    m_effectiveSpeed =
-        spinBox("effectiveSpeed", QStringLiteral("Effective speed (wpm):"), 1, 20, 10);
-    m_lessonLength = spinBox("lessonLength", QStringLiteral("Lesson length (min):"), 1, 60, 5);
-    m_passMark = spinBox("passMark", QStringLiteral("Pass mark (%):"), 1, 100, 90);
+    m_characterSpeed = toolkit::namedSpinBox("characterSpeed",
+                                             QStringLiteral("Character speed (wpm):"), 1, 99, 20);
+    m_effectiveSpeed = toolkit::namedSpinBox("effectiveSpeed",
+                                             QStringLiteral("Effective speed (wpm):"), 1, 20, 10);
+    m_lessonLength =
+        toolkit::namedSpinBox("lessonLength", QStringLiteral("Lesson length (min):"), 1, 60, 5);
+    m_passMark = toolkit::namedSpinBox("passMark", QStringLiteral("Pass mark (%):"), 1, 100, 90);
     m_startButton = named(new QPushButton(QStringLiteral("Start lesson")), "startButton",
                           QStringLiteral("Start lesson"));
     m_message = named(new QLabel, "message", QStringLiteral("Outcome"));
