@@ -28,9 +28,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/dravelkine/dravelkine)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, so dpkg-shlibdeps cannot see it: Qt's platform plugins (xcb, wayland,
-# offscreen).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# Tones and speech play through a PulseAudio-protocol sound server.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio")
+# Loaded at run time, so dpkg-shlibdeps cannot see them: Qt's platform plugins (xcb, wayland,
+# offscreen) and its SQLite driver, which the training history is kept with.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
+# Tones and speech play through a PulseAudio-protocol sound server; the speed drill draws its
+# callsigns from the contest call list (without it, from calls it makes up).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio, hamradio-files")
 include(CPack)
