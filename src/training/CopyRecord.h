@@ -36,14 +36,4 @@ private:
     KeyingSettings m_settings;
 };
 
-/// What a playback tells the copy check, in this order: started from the first character,
-/// each character keyed, ended (end of the text without Repeat, or Stop). UI thread only.
-class KeyingFeed {
-public:
-    virtual ~KeyingFeed() = default;
-    virtual void playbackStarted() = 0;
-    virtual void characterKeyed(std::uint8_t code, const KeyingSettings& settings) = 0;
-    virtual void playbackEnded() = 0;
-};
-
 }  // namespace training

@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "CopyRecord.h"
 #include "KeyingPorts.h"
 #include "Player.h"
 
@@ -15,7 +14,7 @@ class CopyCheckFeed : public engine::KeyingRecord {
 public:
     /// window: the copy check window, feed: what it is fed through (usually the window itself);
     /// player outlives the feed.
-    CopyCheckFeed(QWidget& window, training::KeyingFeed& feed, audio::Player& player)
+    CopyCheckFeed(QWidget& window, engine::KeyingRecord& feed, audio::Player& player)
         : m_window(&window), m_feed(feed), m_player(player) {
         m_player.addRecordListener(*this);
     }
@@ -37,7 +36,7 @@ private:
     bool open() const { return m_window != nullptr && m_window->isVisible(); }
 
     QPointer<QWidget> m_window;
-    training::KeyingFeed& m_feed;
+    engine::KeyingRecord& m_feed;
     audio::Player& m_player;
 };
 

@@ -193,7 +193,7 @@ void CopyCheckWindow::playbackStarted() {
     m_copyBox->clear();
 }
 
-void CopyCheckWindow::characterKeyed(std::uint8_t code, const training::KeyingSettings& settings) {
+void CopyCheckWindow::characterKeyed(std::uint8_t code, const engine::KeyingSettings& settings) {
     m_session.keyed(code, settings);
 }
 

@@ -8,6 +8,7 @@
 #include "CheckSession.h"
 #include "CheckStore.h"
 #include "CopyRecord.h"
+#include "KeyingPorts.h"
 
 class QChart;
 class QChartView;
@@ -30,9 +31,9 @@ class TrainingCoordinator;
 /// The "Copy check" window: the learner types what they hear into the copy box; at the end of
 /// a playback (or on "Check") the copy is checked against what was really keyed, the result is
 /// shown marked and as plain text, and saved in the history, whose tab charts the progress.
-/// Not modal. The keying engine drives it through the KeyingFeed calls; a CheckSession turns
+/// Not modal. The keying engine drives it as a record listener; a CheckSession turns
 /// them into saved checks. UI thread only.
-class CopyCheckWindow : public QWidget, public training::KeyingFeed {
+class CopyCheckWindow : public QWidget, public engine::KeyingRecord {
 public:
     /// Its name among the training windows, and its objectName.
     static constexpr const char* kWindowName = "CopyCheckWindow";
@@ -72,7 +73,7 @@ public:
     /// A new playback from the first character: a new record, the copy box cleared.
     void playbackStarted() override;
     /// One character really keyed, with the settings it was keyed with.
-    void characterKeyed(std::uint8_t code, const training::KeyingSettings& settings) override;
+    void characterKeyed(std::uint8_t code, const engine::KeyingSettings& settings) override;
     /// The playback ended: the check runs and is saved.
     void playbackEnded() override;
 
