@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Playback.h"
+#include "UserError.h"
 
 namespace audio {
 
@@ -72,18 +73,49 @@ void Player::removeRecordListener(engine::KeyingRecord& listener) {
     std::erase(m_listeners->m_listeners, &listener);
 }
 
+void Player::startLiveSound() {
+    if (!m_ports.band) return;
+    const BandSettings& band = *m_ports.band;
+    if (!band.conditionsApplied() && band.softEdgesMs <= 0) return;
+    const engine::KeyingSettings keyed = m_ports.settings.stepSettings();
+    LiveSound sound;
+    if (band.conditionsApplied()) sound.band = band.conditions;
+    sound.softEdgesMs = band.softEdgesMs;
+    sound.toneHz = keyed.toneHz;
+    sound.toneAmplitude = static_cast<float>(keyed.amplitude) / 127.0f;
+    sound.sampleRate = m_ports.settings.toneSampleRate(keyed);
+    m_ports.output.setLiveSound(sound);
+    m_liveSound = true;
+}
+
+void Player::endLiveSoundIfHalted() {
+    if (!m_liveSound || m_state.Running) return;
+    m_ports.output.setLiveSound({});
+    m_liveSound = false;
+}
+
 void Player::start() {
     m_state.Running = true;
+    // A bad field throws from the first step; the live sound is set only once the fields read.
+    if (!m_liveSound) {
+        try {
+            startLiveSound();
+        } catch (const engine::UserError&) {
+        }
+    }
     engine::StartPlayback(m_state, ports());
+    endLiveSoundIfHalted();
 }
 
 void Player::pause() {
     m_state.Running = false;
     m_ports.monitor.setSettingsEnabled(true);
+    endLiveSoundIfHalted();
 }
 
 void Player::stop() {
     engine::StopPlayback(m_state, ports());
+    endLiveSoundIfHalted();
 }
 
 void Player::playFromStart() {
@@ -95,12 +127,14 @@ void Player::playFromStart() {
 void Player::nextTick() {
     m_ports.timers->setTimerEnabled(engine::StepTimer::Next, false);
     engine::PlayNext(m_state, ports());
+    endLiveSoundIfHalted();
 }
 
 void Player::repeatTick() {
     m_state.Running = true;
     engine::PlayNext(m_state, ports());
     m_ports.timers->setTimerEnabled(engine::StepTimer::Repeat, false);
+    endLiveSoundIfHalted();
 }
 
 bool Player::playThrough(const StepDone& stepDone) {
@@ -109,6 +143,7 @@ bool Player::playThrough(const StepDone& stepDone) {
         if (stepDone && !stepDone()) return false;
         if (!m_virtualTimers || !m_virtualTimers->fireNext() || !m_state.Running) return true;
         engine::PlayNext(m_state, ports());
+        endLiveSoundIfHalted();
     }
 }
 

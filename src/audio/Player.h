@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "BandSettings.h"
 #include "ElementSounder.h"
 #include "KeyingPorts.h"
 #include "SenderState.h"
@@ -18,7 +19,8 @@ namespace audio {
 /// timers, a step timer on a virtual clock. A window passes its own ports (its fields, monitor
 /// and timers, whose ticks call nextTick() and repeatTick()); a command or a test passes
 /// numbers (engine::FixedSettings) and plays the text through at once. Every port outlives the
-/// player. UI thread only.
+/// player. Given band settings, it hands the output their live sound while a playback runs.
+/// UI thread only.
 class Player {
 public:
     struct Ports {
@@ -29,6 +31,8 @@ public:
         SoundOutput& output;
         Speech& speech;
         SounderUi& ui;
+        /// Read as each playback starts; nullptr: a clean tone.
+        const BandSettings* band = nullptr;
     };
 
     explicit Player(const Ports& ports);
@@ -70,12 +74,16 @@ private:
     class VirtualTimers;
 
     engine::KeyingPorts ports();
+    /// Tells the output how this playback sounds as it starts, and that it halted after it.
+    void startLiveSound();
+    void endLiveSoundIfHalted();
 
     Ports m_ports;
     engine::SenderState m_state;
     ElementSounder m_sounder;
     std::unique_ptr<VirtualTimers> m_virtualTimers;
     std::unique_ptr<Listeners> m_listeners;
+    bool m_liveSound = false;  // the output was given a live sound that has not ended
 };
 
 /// A monitor that shows nothing: for a player without a window.

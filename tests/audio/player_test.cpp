@@ -76,5 +76,38 @@ TEST_F(PlayerTest, PlayThroughKeysOnTheVirtualClock_AndStopsWhereStepDoneSaysSo)
     EXPECT_EQ(player.state().Position, 2);
 }
 
+TEST_F(PlayerTest, BandSettingsReachTheOutputForOnePlayback_OnlyWhenTheyChangeTheSound) {
+    BandSettings band;
+    Player banded{{text, settings, monitor, nullptr, output, output, ui, &band}};
+
+    EXPECT_TRUE(banded.playThrough());
+    EXPECT_TRUE(output.liveSounds.empty()) << "switched off, nothing changes the output";
+
+    band.on = true;
+    band.conditions.noise = true;
+    band.conditions.snrDb = 3.0;
+    band.softEdgesMs = 5;
+    EXPECT_TRUE(banded.playThrough());
+    ASSERT_EQ(output.liveSounds.size(), 2u);
+    const LiveSound& live = output.liveSounds[0];
+    ASSERT_TRUE(live.band.has_value());
+    EXPECT_EQ(*live.band, band.conditions);
+    EXPECT_EQ(live.softEdgesMs, 5);
+    EXPECT_EQ(live.toneHz, 750);
+    EXPECT_FLOAT_EQ(live.toneAmplitude, 7.0f / 127.0f);
+    EXPECT_EQ(live.sampleRate, 3000);
+    EXPECT_TRUE(output.liveSounds[1].clean()) << "the end of the text ends the band";
+
+    // Soft edges alone, and a pause halts them as the end of the text would.
+    output.liveSounds.clear();
+    band.on = false;
+    EXPECT_FALSE(banded.playThrough([] { return false; }));
+    ASSERT_EQ(output.liveSounds.size(), 1u);
+    EXPECT_FALSE(output.liveSounds[0].band.has_value());
+    banded.pause();
+    ASSERT_EQ(output.liveSounds.size(), 2u);
+    EXPECT_TRUE(output.liveSounds[1].clean());
+}
+
 }  // namespace
 }  // namespace audio

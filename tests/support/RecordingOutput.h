@@ -39,6 +39,7 @@ public:
     void beep(std::int32_t frequencyHz, std::int32_t durationMs) override;
     void wait(std::int32_t durationMs) override;
     void speak(std::string_view text) override;
+    void setLiveSound(const audio::LiveSound& sound) override { liveSounds.push_back(sound); }
 
     /// From now on every speak throws engine::UserError(message); empty: speak again.
     void failSpeechWith(std::string message) { m_speechFailure = std::move(message); }
@@ -46,6 +47,7 @@ public:
     void onCall(std::function<void()> hook) { m_hook = std::move(hook); }
 
     std::vector<TimelineEvent> timeline;
+    std::vector<audio::LiveSound> liveSounds;  ///< every setLiveSound, in order
 
 private:
     void record(TimelineEvent event);

@@ -23,13 +23,15 @@ public:
     void playFromStart() override { m_player.playThrough(); }
     audio::Player& player() override { return m_player; }
     std::optional<engine::KeyingSettings> currentSettings() override { return settings; }
-    Outlets outlets() override { return {output, output, m_ui}; }
+    Outlets outlets() override { return {output, output, m_ui, &band}; }
+    audio::BandSettings& bandSettings() override { return band; }
 
     engine::PracticeSnapshot text;  ///< what the player keys
     practice::test::RecordingTarget target{"old text"};
     /// What the main window's fields hold; nullopt: a bad field.
     std::optional<engine::KeyingSettings> settings = engine::KeyingSettings{};
     testsupport::RecordingOutput output;  ///< the main window's sound, shared with other players
+    audio::BandSettings band;             ///< what every player of the session starts in
 
 private:
     struct NoUi : audio::SounderUi {
@@ -39,7 +41,7 @@ private:
     engine::FixedSettings m_settings{engine::KeyingSettings{}};
     audio::NoMonitor m_monitor;
     NoUi m_ui;
-    audio::Player m_player{{text, m_settings, m_monitor, nullptr, output, output, m_ui}};
+    audio::Player m_player{{text, m_settings, m_monitor, nullptr, output, output, m_ui, &band}};
 };
 
 }  // namespace uitest

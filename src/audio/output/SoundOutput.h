@@ -1,9 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
+#include "BandConditions.h"
+
 namespace audio {
+
+/// How the live output sounds the tones of a playback beyond their images: the band around
+/// them and their edges. The default sounds every image exactly as it is given.
+struct LiveSound {
+    std::optional<BandConditions> band;  ///< nullopt: a clean tone in silence
+    std::int32_t softEdgesMs = 0;        ///< raised-cosine rise and fall of every tone [ms]
+    std::int32_t toneHz = 0;             ///< the keyed tone [Hz], which the band centres on
+    float toneAmplitude = 0.0f;          ///< the keyed tone's peak, in (0, 1]
+    std::int32_t sampleRate = 0;         ///< of the tone images [samples/s]
+
+    bool clean() const { return !band && softEdgesMs <= 0; }
+    friend bool operator==(const LiveSound&, const LiveSound&) = default;
+};
 
 /// Everything a playback makes heard, and its waits, on one clock. The program uses the
 /// sound server's implementation; tests record a timeline instead.
@@ -32,6 +48,10 @@ public:
     /// A step timer on a virtual clock has ticked as the step returned: an output on the same
     /// clock moves on to where the tick was due. Outputs on a real clock ignore it.
     virtual void stepTimerFired() {}
+
+    /// A playback starts (sound) or has halted (a clean LiveSound): at its end, "Pause",
+    /// "Stop" or "Reset". Outputs that only sound images ignore it.
+    virtual void setLiveSound(const LiveSound& sound) { (void)sound; }
 };
 
 }  // namespace audio

@@ -145,8 +145,9 @@ SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, Q
     if (clock == Clock::Real) {
         m_timers = std::make_unique<DrillTimers>(this, [this] { m_player->nextTick(); });
     }
-    m_player = std::make_unique<audio::Player>(audio::Player::Ports{
-        m_text, m_settings, m_monitor, m_timers.get(), outlets.output, outlets.speech, outlets.ui});
+    m_player = std::make_unique<audio::Player>(
+        audio::Player::Ports{m_text, m_settings, m_monitor, m_timers.get(), outlets.output,
+                             outlets.speech, outlets.ui, outlets.band});
     m_keyingEnd = std::make_unique<PlaybackWatch>(nullptr, [this] { m_sinceKeyed.start(); });
     m_player->addRecordListener(*m_keyingEnd);
     m_mainStarted = std::make_unique<PlaybackWatch>(

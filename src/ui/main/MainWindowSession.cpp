@@ -56,7 +56,7 @@ std::optional<engine::KeyingSettings> MainWindowSession::currentSettings() {
 }
 
 PracticeSession::Outlets MainWindowSession::outlets() {
-    return {*m_p.output, *m_p.speech, *m_p.ports};
+    return {*m_p.output, *m_p.speech, *m_p.ports, m_p.band};
 }
 
 }  // namespace ui

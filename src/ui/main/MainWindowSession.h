@@ -31,6 +31,7 @@ public:
         practice::PracticeTextTarget* text;  ///< Memo1 as the generators write it
         audio::Player* player;               ///< the window's playback
         std::function<void()> showRunning;   ///< what "Run" shows before it plays
+        audio::BandSettings* band;           ///< read by every player as it starts
     };
 
     explicit MainWindowSession(Parts parts) : m_p(std::move(parts)) {}
@@ -43,6 +44,7 @@ public:
     audio::Player& player() override { return *m_p.player; }
     std::optional<engine::KeyingSettings> currentSettings() override;
     Outlets outlets() override;
+    audio::BandSettings& bandSettings() override { return *m_p.band; }
 
 private:
     /// Types value into field; false when a check failed and its error box was shown.

@@ -172,10 +172,10 @@ TForm1::TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent
         RadioButton1, RadioButton2, TrackBar1, CheckBox1, CheckBox3, CheckBox4, CheckBox5,
         Edit5,        Edit6,        Panel2,    Timer1,    Timer2,    Timer3});
     m_player = std::make_unique<audio::Player>(audio::Player::Ports{
-        *m_practiceText, *m_ports, *m_ports, m_ports.get(), m_sound, m_speech, *m_ports});
-    m_session = std::make_unique<MainWindowSession>(
-        MainWindowSession::Parts{Edit1, Edit2, Edit3, CheckBox1, m_ports.get(), &m_sound, &m_speech,
-                                 m_lessonText.get(), m_player.get(), [this] { showRunning(); }});
+        *m_practiceText, *m_ports, *m_ports, m_ports.get(), m_sound, m_speech, *m_ports, &m_band});
+    m_session = std::make_unique<MainWindowSession>(MainWindowSession::Parts{
+        Edit1, Edit2, Edit3, CheckBox1, m_ports.get(), &m_sound, &m_speech, m_lessonText.get(),
+        m_player.get(), [this] { showRunning(); }, &m_band});
     m_training = std::make_unique<TrainingCoordinator>(*m_session, this);
     addTrainingWindows(*m_training, *Training1);
     FormCreate();

@@ -117,6 +117,7 @@ private:
     audio::SoundOutput& m_sound;
     audio::Speech& m_speech;
     std::unique_ptr<MainWindowPorts> m_ports;  ///< the controls as the player's ports
+    audio::BandSettings m_band;
     std::unique_ptr<audio::Player> m_player;
     std::unique_ptr<PracticeTextMirror> m_practiceText;  ///< Memo1 as the keying reads it
     QWidget* m_networkWindow = nullptr;

@@ -6,6 +6,7 @@
 #include "KeyingSettings.h"
 
 namespace audio {
+struct BandSettings;
 class Player;
 class SoundOutput;
 class Speech;
@@ -55,8 +56,13 @@ public:
         audio::SoundOutput& output;
         audio::Speech& speech;
         audio::SounderUi& ui;
+        const audio::BandSettings* band = nullptr;  ///< the band every playback starts in
     };
     virtual Outlets outlets() = 0;
+
+    /// The band conditions and soft edges that every player reads as its playback starts;
+    /// owned by the main window, kept across restarts by "Band conditions".
+    virtual audio::BandSettings& bandSettings() = 0;
 };
 
 }  // namespace ui

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "BandModel.h"
+#include "FileOutput.h"
+
+namespace audio {
+
+/// Puts a rendering on a simulated band on its way to the file: every block written passes
+/// through a BandModel, so the noise runs through the gaps as well. The tone's level is the
+/// rendering's (amplitude of 0 to 127 on the 8-bit images' scale). The inner sink outlives
+/// this; one thread at a time.
+class BandSink : public SampleSink {
+public:
+    /// Throws engine::UserError for conditions out of range, std::invalid_argument for a
+    /// sampleRate below 8000 or a tone the rate cannot carry (see BandModel).
+    BandSink(SampleSink& inner, const BandConditions& conditions, std::int32_t sampleRate,
+             std::int32_t toneHz, std::uint8_t amplitude);
+
+    void write(std::span<const std::int16_t> samples) override;
+
+private:
+    SampleSink& m_inner;
+    BandModel m_model;
+    std::vector<float> m_wanted;
+    std::vector<std::int16_t> m_out;
+};
+
+}  // namespace audio
