@@ -160,6 +160,7 @@ SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, Q
     m_historyChart =
         named(new QChartView, "historyChart", QStringLiteral("Score and top speed over time"));
     m_historyChart->setRenderHint(QPainter::Antialiasing);
+    toolkit::readAsChart(m_historyChart);
     m_historyChart->setMinimumSize(480, 340);
     m_bestRuns = namedTable(
         "bestRuns", QStringLiteral("Best runs"),
@@ -554,6 +555,18 @@ void SpeedDrillWindow::showHistory() {
     for (QLineSeries* series : {score, speed}) series->attachAxis(time);
     score->attachAxis(scoreAxis);
     speed->attachAxis(speedAxis);
+    // What the chart shows, for those who cannot see it; the table below lists the best runs.
+    m_historyChart->setAccessibleDescription(
+        runs.empty()
+            ? QStringLiteral("No run yet.")
+            : QStringLiteral("%1 runs from %2 to %3, best score %4, top speed %5 wpm.")
+                  .arg(runs.size())
+                  .arg(QLocale().toString(QDateTime::fromMSecsSinceEpoch(runs.front().ranAtMs),
+                                          QLocale::ShortFormat),
+                       QLocale().toString(QDateTime::fromMSecsSinceEpoch(runs.back().ranAtMs),
+                                          QLocale::ShortFormat))
+                  .arg(topScore)
+                  .arg(topWpm));
     QChart* old = m_historyChart->chart();
     m_historyChart->setChart(chart);
     delete old;
