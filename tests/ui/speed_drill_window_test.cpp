@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractAxis>
+#include <QAccessible>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -337,6 +338,32 @@ TEST_F(SpeedDrillWindowTest, CharacterReaction_RunsFromTheLastToneHeardToTheFirs
     child<QPushButton>("startButton")->click();
     EXPECT_FALSE(reactions->isVisible());
     QTest::keyClick(&window, Qt::Key_Escape);
+}
+
+TEST_F(SpeedDrillWindowTest, ItemsSoundInTheMainWindowsBandConditions_WhenTheyAreOn) {
+    session.band.on = true;
+    session.band.conditions.noise = true;
+    session.band.conditions.snrDb = 3.0;
+    showWindow();
+    child<QSpinBox>("runLength")->setValue(1);
+    child<QPushButton>("startButton")->click();
+    nextItem(20);
+    ASSERT_FALSE(session.output.liveSounds.empty());
+    const audio::LiveSound& live = session.output.liveSounds.front();
+    ASSERT_TRUE(live.band.has_value());
+    EXPECT_EQ(*live.band, session.band.conditions);
+    EXPECT_EQ(live.toneHz, 620) << "on the main window's tone";
+    QTest::keyClick(&window, Qt::Key_Escape);
+}
+
+TEST_F(SpeedDrillWindowTest, AnswerMarkSpeedAndScore_ReadAsNotifications) {
+    // A screen reader reads a notification's new text out; a static text's only when asked.
+    for (const char* name : {"result", "speed", "score"}) {
+        SCOPED_TRACE(name);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(child<QLabel>(name));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->role(), QAccessible::Notification);
+    }
 }
 
 TEST_F(SpeedDrillWindowTest, CharacterReaction_WithoutAnAudioClock_RunsFromTheKeyingEndToEnter) {

@@ -145,8 +145,8 @@ SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, Q
     m_replayButton->setShortcut(QKeySequence(Qt::Key_F9));
     m_replayButton->setEnabled(false);
     m_result = shownText("result", QStringLiteral("Last answer"), QAccessible::Notification);
-    m_speed = shownText("speed", QStringLiteral("Speed"), QAccessible::StaticText);
-    m_score = shownText("score", QStringLiteral("Score"), QAccessible::StaticText);
+    m_speed = shownText("speed", QStringLiteral("Speed"), QAccessible::Notification);
+    m_score = shownText("score", QStringLiteral("Score"), QAccessible::Notification);
     m_message = shownText("message", QStringLiteral("Message"), QAccessible::Notification);
     m_summary = shownText("summary", QStringLiteral("Summary"), QAccessible::StaticText);
     m_missed = namedTable("missed", QStringLiteral("Missed items"),
