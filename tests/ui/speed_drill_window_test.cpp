@@ -333,6 +333,11 @@ TEST_F(SpeedDrillWindowTest, CharacterReaction_RunsFromTheLastToneHeardToTheFirs
         slowerMs = meanMs;
     }
 
+    EXPECT_EQ(child<QComboBox>("historyMode")->currentIndex(),
+              static_cast<int>(training::DrillMode::Characters))
+        << "the history turns to the mode just run";
+    EXPECT_EQ(child<QTableWidget>("bestRuns")->rowCount(), 1);
+
     // The next run, in another mode, has no reaction table.
     child<QComboBox>("mode")->setCurrentIndex(static_cast<int>(training::DrillMode::Callsigns));
     child<QPushButton>("startButton")->click();

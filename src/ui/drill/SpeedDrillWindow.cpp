@@ -84,6 +84,82 @@ std::int64_t steadyNowNs() {
 // Ticks the date axis can show without its labels touching, from the chart's width [px].
 constexpr int kDateLabelPx = 110;
 
+QString shortDateTime(qint64 ms) {
+    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
+}
+
+// What the history chart shows, for those who cannot see it.
+QString describeRuns(const std::vector<training::DrillRunPoint>& runs) {
+    if (runs.empty()) return QStringLiteral("No run yet.");
+    std::int64_t topScore = 0;
+    std::int32_t topWpm = 0;
+    for (const training::DrillRunPoint& run : runs) {
+        topScore = std::max(topScore, run.score);
+        topWpm = std::max(topWpm, run.topWpm);
+    }
+    return QStringLiteral("%1 runs from %2 to %3, best score %4, top speed %5 wpm.")
+        .arg(runs.size())
+        .arg(shortDateTime(runs.front().ranAtMs), shortDateTime(runs.back().ranAtMs))
+        .arg(topScore)
+        .arg(topWpm);
+}
+
+// The score (left axis) and top speed (right axis) of runs, oldest first, over a date axis of
+// at most maxTicks ticks.
+QChart* historyChart(const std::vector<training::DrillRunPoint>& runs, const QString& modeName,
+                     int maxTicks) {
+    auto* chart = new QChart;
+    chart->setTitle(QStringLiteral("%1: score and top speed").arg(modeName));
+    auto* score = new QLineSeries;
+    score->setName(QStringLiteral("Score"));
+    auto* speed = new QLineSeries;
+    speed->setName(QStringLiteral("Top speed (wpm)"));
+    qreal topScore = 10;
+    std::int32_t topWpm = training::kDrillMinWpm;
+    for (const training::DrillRunPoint& run : runs) {
+        score->append(static_cast<qreal>(run.ranAtMs), static_cast<qreal>(run.score));
+        speed->append(static_cast<qreal>(run.ranAtMs), run.topWpm);
+        topScore = std::max(topScore, static_cast<qreal>(run.score));
+        topWpm = std::max(topWpm, run.topWpm);
+    }
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    const toolkit::DateAxisFit fit =
+        toolkit::fitDateAxis(runs.empty() ? nowMs : runs.front().ranAtMs,
+                             runs.empty() ? nowMs : runs.back().ranAtMs, maxTicks);
+    auto* time = new QDateTimeAxis;
+    time->setFormat(fit.format);
+    time->setTickCount(fit.tickCount);
+    time->setRange(QDateTime::fromMSecsSinceEpoch(fit.minMs),
+                   QDateTime::fromMSecsSinceEpoch(fit.maxMs));
+    // Hours alone do not say which day.
+    time->setTitleText(
+        fit.oneDay ? QStringLiteral("Time on %1")
+                         .arg(QLocale().toString(QDateTime::fromMSecsSinceEpoch(fit.minMs).date(),
+                                                 QLocale::ShortFormat))
+                   : QStringLiteral("Date"));
+    auto* scoreAxis = new QValueAxis;
+    scoreAxis->setTitleText(QStringLiteral("Score"));
+    scoreAxis->setRange(0, topScore);
+    auto* speedAxis = new QValueAxis;
+    speedAxis->setTitleText(QStringLiteral("Top speed (wpm)"));
+    speedAxis->setRange(0, topWpm + 5);
+    chart->addAxis(time, Qt::AlignBottom);
+    for (QValueAxis* axis : {scoreAxis, speedAxis}) {
+        axis->setLabelFormat(QStringLiteral("%d"));
+        axis->applyNiceNumbers();
+    }
+    chart->addAxis(scoreAxis, Qt::AlignLeft);
+    chart->addAxis(speedAxis, Qt::AlignRight);
+    for (QLineSeries* series : {score, speed}) {
+        series->setPointsVisible(runs.size() < 50);
+        chart->addSeries(series);
+        series->attachAxis(time);
+    }
+    score->attachAxis(scoreAxis);
+    speed->attachAxis(speedAxis);
+    return chart;
+}
+
 }  // namespace
 
 QString drillWordListPath() {
@@ -471,8 +547,12 @@ void SpeedDrillWindow::finishRun() {
         say(history.store<training::DrillStore>().save(run)
                 ? QStringLiteral("The run is saved in the history.")
                 : history.message());
-        m_historyMode->setCurrentIndex(m_mode->currentIndex());
-        showHistory();
+        // The history shows the mode just run; a change of mode redraws it by itself.
+        if (m_historyMode->currentIndex() == m_mode->currentIndex()) {
+            showHistory();
+        } else {
+            m_historyMode->setCurrentIndex(m_mode->currentIndex());
+        }
     }
     m_drill.reset();
     m_current.reset();
@@ -505,70 +585,10 @@ void SpeedDrillWindow::showHistory() {
     const training::DrillMode mode = kModes[m_historyMode->currentIndex()];
     training::DrillStore& store = m_training.history().store<training::DrillStore>();
     const std::vector<training::DrillRunPoint> runs = store.runsOverTime(mode);
-
-    auto* chart = new QChart;
-    chart->setTitle(
-        QStringLiteral("%1: score and top speed").arg(modeNames()[m_historyMode->currentIndex()]));
-    auto* score = new QLineSeries;
-    score->setName(QStringLiteral("Score"));
-    auto* speed = new QLineSeries;
-    speed->setName(QStringLiteral("Top speed (wpm)"));
-    std::int64_t topScore = 0;
-    std::int32_t topWpm = 0;
-    for (const training::DrillRunPoint& run : runs) {
-        score->append(static_cast<qreal>(run.ranAtMs), static_cast<qreal>(run.score));
-        speed->append(static_cast<qreal>(run.ranAtMs), run.topWpm);
-        topScore = std::max(topScore, run.score);
-        topWpm = std::max(topWpm, run.topWpm);
-    }
-    for (QLineSeries* series : {score, speed}) {
-        series->setPointsVisible(runs.size() < 50);
-        chart->addSeries(series);
-    }
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    const toolkit::DateAxisFit fit = toolkit::fitDateAxis(
-        runs.empty() ? nowMs : runs.front().ranAtMs, runs.empty() ? nowMs : runs.back().ranAtMs,
-        std::max(2, m_historyChart->width() / kDateLabelPx));
-    auto* time = new QDateTimeAxis;
-    time->setFormat(fit.format);
-    time->setTickCount(fit.tickCount);
-    time->setRange(QDateTime::fromMSecsSinceEpoch(fit.minMs),
-                   QDateTime::fromMSecsSinceEpoch(fit.maxMs));
-    time->setTitleText(
-        fit.oneDay ? QStringLiteral("Time on %1")
-                         .arg(QLocale().toString(QDateTime::fromMSecsSinceEpoch(fit.minMs).date(),
-                                                 QLocale::ShortFormat))
-                   : QStringLiteral("Date"));
-    auto* scoreAxis = new QValueAxis;
-    scoreAxis->setTitleText(QStringLiteral("Score"));
-    scoreAxis->setLabelFormat(QStringLiteral("%d"));
-    scoreAxis->setRange(0, std::max<qreal>(10, static_cast<qreal>(topScore)));
-    scoreAxis->applyNiceNumbers();
-    auto* speedAxis = new QValueAxis;
-    speedAxis->setTitleText(QStringLiteral("Top speed (wpm)"));
-    speedAxis->setLabelFormat(QStringLiteral("%d"));
-    speedAxis->setRange(0, std::max(topWpm, training::kDrillMinWpm) + 5);
-    speedAxis->applyNiceNumbers();
-    chart->addAxis(time, Qt::AlignBottom);
-    chart->addAxis(scoreAxis, Qt::AlignLeft);
-    chart->addAxis(speedAxis, Qt::AlignRight);
-    for (QLineSeries* series : {score, speed}) series->attachAxis(time);
-    score->attachAxis(scoreAxis);
-    speed->attachAxis(speedAxis);
-    // What the chart shows, for those who cannot see it; the table below lists the best runs.
-    m_historyChart->setAccessibleDescription(
-        runs.empty()
-            ? QStringLiteral("No run yet.")
-            : QStringLiteral("%1 runs from %2 to %3, best score %4, top speed %5 wpm.")
-                  .arg(runs.size())
-                  .arg(QLocale().toString(QDateTime::fromMSecsSinceEpoch(runs.front().ranAtMs),
-                                          QLocale::ShortFormat),
-                       QLocale().toString(QDateTime::fromMSecsSinceEpoch(runs.back().ranAtMs),
-                                          QLocale::ShortFormat))
-                  .arg(topScore)
-                  .arg(topWpm));
+    m_historyChart->setAccessibleDescription(describeRuns(runs));
     QChart* old = m_historyChart->chart();
-    m_historyChart->setChart(chart);
+    m_historyChart->setChart(historyChart(runs, modeNames()[m_historyMode->currentIndex()],
+                                          std::max(2, m_historyChart->width() / kDateLabelPx)));
     delete old;
 
     const std::vector<training::DrillRunPoint> best = store.bestRuns(mode, kBestRuns);
