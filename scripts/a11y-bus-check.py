@@ -159,6 +159,7 @@ DRILL_CONTROLS = [
     ("text", "Answer:"),
     ("push button", "Replay (F9)"),
     ("table", "Missed items"),
+    ("page tab", "History"),
 ]
 drill_item = find(main, "menu item", "Speed drill...")
 if drill_item is None:

@@ -24,6 +24,7 @@ namespace {
 /// Dynamic properties that mark a plain widget for the factory below.
 constexpr char WindowProperty[] = "toolkitReadsAsWindow";
 constexpr char ShownTextRoleProperty[] = "toolkitShownTextRole";
+constexpr char ChartProperty[] = "toolkitReadsAsChart";
 
 /// What a label shows, as plain text.
 QString shownText(const QLabel* label) {
@@ -342,6 +343,9 @@ QAccessibleInterface* toolkitAccessible(const QString& key, QObject* object) {
     if (widget->isWindow() && widget->property(WindowProperty).toBool()) {
         return new QAccessibleWidget(widget, QAccessible::Window);
     }
+    if (widget->property(ChartProperty).toBool()) {
+        return new QAccessibleWidget(widget, QAccessible::Chart);
+    }
     return nullptr;
 }
 
@@ -367,6 +371,12 @@ void readAsWindow(QWidget* window) {
     installAccessibility();
     window->setProperty(WindowProperty, true);
     forgetInterface(window);
+}
+
+void readAsChart(QWidget* view) {
+    installAccessibility();
+    view->setProperty(ChartProperty, true);
+    forgetInterface(view);
 }
 
 void readShownText(QLabel* label, QAccessible::Role role) {

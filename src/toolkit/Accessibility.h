@@ -20,6 +20,10 @@ void installAccessibility();
 /// than a filler. Call before it is first shown. UI thread only.
 void readAsWindow(QWidget* window);
 
+/// Makes view, a chart drawn on a graphics view, read as a chart (by its accessible name and
+/// description) rather than as a scrolled filler. UI thread only.
+void readAsChart(QWidget* view);
+
 /// Makes label read the text it shows, whatever its accessible name: as its value, through
 /// the text interface and, while it has a name of its own and no description, as its
 /// description; with no name of its own the text is its name. role is what it reads as

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -355,6 +356,30 @@ TEST(PulseOutput, KeepsEveryLengthWithoutASoundServer) {
     EXPECT_LT(ms, 1000.0) << "a missing server must not hold the caller up";
     EXPECT_FALSE(output.stats().connected);
     EXPECT_EQ(output.beepDevice(), "");
+}
+
+TEST(PulseOutput, HeardEndIsTheLastToneOnTheTimelinePlusTheLatency_NotAWaitAfterIt) {
+    PulseOutput::Options options;
+    options.server = "unix:/nonexistent/dravelkine-no-server";
+    options.usePcSpeaker = false;
+    options.latencyNs = 70'000'000;
+    PulseOutput output(options);
+    EXPECT_EQ(output.lastToneHeardEndNs(), std::nullopt) << "no tone yet";
+    const auto steadyNs = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const std::int64_t calledNs = steadyNs();
+    output.playImage(image(3000, 150, 150));  // 50 ms
+    const std::int64_t returnedNs = steadyNs();
+    output.wait(40);
+    // Without a server the timeline runs on the steady clock: the tone starts no earlier than
+    // the call and the caller wakes no earlier than its end.
+    const std::optional<std::int64_t> heardNs = output.lastToneHeardEndNs();
+    ASSERT_TRUE(heardNs.has_value());
+    EXPECT_GE(*heardNs - options.latencyNs, calledNs + 50'000'000);
+    EXPECT_LE(*heardNs - options.latencyNs, returnedNs);
 }
 
 TEST(Speech, StartFailureNamesTheSystemTextAndTheProgId) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "PcmImage.h"
 #include "UserError.h"
 #include "WaveImage.h"
 
@@ -68,7 +69,30 @@ void PrintTo(const TimelineEvent& event, std::ostream* out) {
 }
 
 void RecordingOutput::record(TimelineEvent event) {
+    switch (event.kind) {
+        case TimelineEvent::Kind::Tone:
+            if (const auto pcm = audio::parsePcmImage(event.image)) {
+                m_elapsedNs +=
+                    audio::durationNs(std::int64_t(pcm->samples.size()), pcm->sampleRate);
+            }
+            m_toneEndNs = m_elapsedNs;
+            break;
+        case TimelineEvent::Kind::Beep:
+            m_elapsedNs += std::int64_t{std::max(event.durationMs, 0)} * 1'000'000;
+            m_toneEndNs = m_elapsedNs;
+            break;
+        case TimelineEvent::Kind::Wait:
+            m_elapsedNs += std::int64_t{std::max(event.durationMs, 0)} * 1'000'000;
+            break;
+        case TimelineEvent::Kind::Speech:
+            break;
+    }
     timeline.push_back(std::move(event));
+}
+
+std::optional<std::int64_t> RecordingOutput::lastToneHeardEndNs() const {
+    if (!audioClock || !m_toneEndNs) return std::nullopt;
+    return clockOriginNs + *m_toneEndNs + latencyNs;
 }
 
 void RecordingOutput::playImage(std::span<const std::uint8_t> image) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     void wait(std::int32_t durationMs) override;
     void speak(std::string_view text) override;
     void setLiveSound(const audio::LiveSound& sound) override { liveSounds.push_back(sound); }
+    /// With audioClock on: the end of the last tone or beep on a virtual clock that starts at
+    /// clockOriginNs and runs through every tone, beep and wait, plus latencyNs.
+    std::optional<std::int64_t> lastToneHeardEndNs() const override;
 
     /// From now on every speak throws engine::UserError(message); empty: speak again.
     void failSpeechWith(std::string message) { m_speechFailure = std::move(message); }
@@ -48,12 +52,17 @@ public:
 
     std::vector<TimelineEvent> timeline;
     std::vector<audio::LiveSound> liveSounds;  ///< every setLiveSound, in order
+    bool audioClock = false;         ///< off: no heard end, as an output without an audio clock
+    std::int64_t clockOriginNs = 0;  ///< [ns] where the virtual clock starts
+    std::int64_t latencyNs = 0;      ///< [ns] from a tone's end on the clock to its end heard
 
 private:
     void record(TimelineEvent event);
 
     std::string m_speechFailure;
     std::function<void()> m_hook;
+    std::int64_t m_elapsedNs = 0;
+    std::optional<std::int64_t> m_toneEndNs;
 };
 
 }  // namespace testsupport

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
@@ -222,6 +223,13 @@ TEST_F(AccessibilityAudit, EveryWindowReadsWhole) {
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(window->isVisible());
         EXPECT_EQ(report(Audit(window)), "");
+    }
+    {
+        SCOPED_TRACE("Speed drill, History");
+        auto* drill = form->findChild<QWidget*>("SpeedDrillWindow");
+        drill->findChild<QTabWidget*>("tabs")->setCurrentIndex(1);
+        EXPECT_TRUE(drill->findChild<QWidget*>("historyChart")->isVisible());
+        EXPECT_EQ(report(Audit(drill)), "");
     }
     const auto* message =
         form->findChild<QWidget*>("CopyCheckWindow")->findChild<QLabel*>("storeMessage");

@@ -2,24 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAxis>
+#include <QAccessible>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
+#include <QDateTimeAxis>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "CourseStore.h"
 #include "DrillItems.h"
 #include "DrillStore.h"
 #include "EventLoop.h"
 #include "MorseTable.h"
+#include "PcmImage.h"
 #include "Timing.h"
 #include "TrainingCoordinator.h"
 #include "VirtualSession.h"
@@ -61,6 +71,24 @@ std::string keyedText(const std::vector<TimelineEvent>& timeline, std::size_t fi
     }
     flush();
     return text;
+}
+
+// Where the last tone of timeline ends [ns from its start], counted from the images and waits
+// themselves.
+std::int64_t lastToneEndNs(const std::vector<TimelineEvent>& timeline) {
+    std::int64_t elapsedNs = 0;
+    std::int64_t toneEndNs = -1;
+    for (const TimelineEvent& event : timeline) {
+        if (event.kind == TimelineEvent::Kind::Tone) {
+            const auto pcm = audio::parsePcmImage(event.image);
+            elapsedNs += audio::durationNs(std::int64_t(pcm->samples.size()), pcm->sampleRate);
+            toneEndNs = elapsedNs;
+        } else {
+            elapsedNs += std::int64_t{event.durationMs} * 1'000'000;
+            if (event.kind == TimelineEvent::Kind::Beep) toneEndNs = elapsedNs;
+        }
+    }
+    return toneEndNs;
 }
 
 class SpeedDrillWindowTest : public testing::Test {
@@ -241,6 +269,219 @@ TEST_F(SpeedDrillWindowTest, EachModeDrawsFromItsOwnItemsAndKeepsItsRunsApart) {
         EXPECT_EQ(runs[0].finalWpm, 17);
         EXPECT_EQ(store.items(runs[0].id).size(), 1u);
     }
+}
+
+TEST_F(SpeedDrillWindowTest, CharacterReaction_RunsFromTheLastToneHeardToTheFirstKeyPress) {
+    constexpr std::int64_t kOriginNs = 7'000'000'000;
+    constexpr std::int64_t kLatencyNs = 55'000'000;
+    session.output.audioClock = true;
+    session.output.clockOriginNs = kOriginNs;
+    session.output.latencyNs = kLatencyNs;
+    std::int64_t keyNs = 0;
+    window.setKeyPressClock([&] { return keyNs; });
+    showWindow();
+    child<QComboBox>("mode")->setCurrentIndex(static_cast<int>(training::DrillMode::Characters));
+    child<QSpinBox>("runLength")->setValue(3);
+    child<QPushButton>("startButton")->click();
+
+    // Each answer's first key comes this long after the character's end in the ear; Enter comes
+    // much later, and the trailing gap after the last element is no part of it.
+    const std::int64_t reactionsMs[] = {432, 287, 1910};
+    std::map<char, std::vector<std::int64_t>> byCharacter;
+    std::int32_t wpm = 20;
+    for (const std::int64_t reactionMs : reactionsMs) {
+        const std::string item = nextItem(wpm);
+        wpm += 2;
+        ASSERT_EQ(item.size(), 1u) << item;
+        const std::int64_t heardNs =
+            kOriginNs + lastToneEndNs(session.output.timeline) + kLatencyNs;
+        ASSERT_EQ(session.output.lastToneHeardEndNs(), heardNs);
+        QLineEdit* field = child<QLineEdit>("answer");
+        keyNs = heardNs + reactionMs * 1'000'000 - 200'000'000;
+        QTest::keyClick(field, Qt::Key_Shift);  // a modifier alone is no answer yet
+        keyNs = heardNs + reactionMs * 1'000'000 + 999'999;
+        QTest::keyClicks(field, QString(QChar(item[0])));
+        keyNs += 3'000'000'000;
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(nextBeep(), SpeedDrillWindow::kRightBeepHz) << shown("result").toStdString();
+        byCharacter[item[0]].push_back(reactionMs);
+    }
+
+    training::DrillStore& store = training.history().store<training::DrillStore>();
+    const auto runs = store.runsOverTime(training::DrillMode::Characters);
+    ASSERT_EQ(runs.size(), 1u);
+    const auto items = store.items(runs[0].id);
+    ASSERT_EQ(items.size(), 3u);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].reactionMs, reactionsMs[i]) << i;
+    }
+    auto* reactions = child<QTableWidget>("reactions");
+    EXPECT_TRUE(reactions->isVisible());
+    EXPECT_FALSE(reactions->accessibleName().isEmpty());
+    ASSERT_EQ(reactions->rowCount(), static_cast<int>(byCharacter.size()));
+    double slowerMs = 1e9;
+    for (int row = 0; row < reactions->rowCount(); ++row) {
+        const QString character = reactions->item(row, 0)->text();
+        ASSERT_EQ(character.size(), 1);
+        const auto& times = byCharacter.at(static_cast<char>(character[0].toLatin1()));
+        double sumMs = 0;
+        for (const std::int64_t ms : times) sumMs += static_cast<double>(ms);
+        const double meanMs = sumMs / static_cast<double>(times.size());
+        EXPECT_EQ(reactions->item(row, 1)->text(),
+                  QString::number(static_cast<qint64>(meanMs + 0.5)));
+        EXPECT_LE(meanMs, slowerMs) << "slowest first";
+        slowerMs = meanMs;
+    }
+
+    EXPECT_EQ(child<QComboBox>("historyMode")->currentIndex(),
+              static_cast<int>(training::DrillMode::Characters))
+        << "the history turns to the mode just run";
+    EXPECT_EQ(child<QTableWidget>("bestRuns")->rowCount(), 1);
+
+    // The next run, in another mode, has no reaction table.
+    child<QComboBox>("mode")->setCurrentIndex(static_cast<int>(training::DrillMode::Callsigns));
+    child<QPushButton>("startButton")->click();
+    EXPECT_FALSE(reactions->isVisible());
+    QTest::keyClick(&window, Qt::Key_Escape);
+}
+
+TEST_F(SpeedDrillWindowTest, ItemsSoundInTheMainWindowsBandConditions_WhenTheyAreOn) {
+    session.band.on = true;
+    session.band.conditions.noise = true;
+    session.band.conditions.snrDb = 3.0;
+    showWindow();
+    child<QSpinBox>("runLength")->setValue(1);
+    child<QPushButton>("startButton")->click();
+    nextItem(20);
+    ASSERT_FALSE(session.output.liveSounds.empty());
+    const audio::LiveSound& live = session.output.liveSounds.front();
+    ASSERT_TRUE(live.band.has_value());
+    EXPECT_EQ(*live.band, session.band.conditions);
+    EXPECT_EQ(live.toneHz, 620) << "on the main window's tone";
+    QTest::keyClick(&window, Qt::Key_Escape);
+}
+
+TEST_F(SpeedDrillWindowTest, AnswerMarkSpeedAndScore_ReadAsNotifications) {
+    // A screen reader reads a notification's new text out; a static text's only when asked.
+    for (const char* name : {"result", "speed", "score"}) {
+        SCOPED_TRACE(name);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(child<QLabel>(name));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->role(), QAccessible::Notification);
+    }
+}
+
+TEST_F(SpeedDrillWindowTest, CharacterReaction_WithoutAnAudioClock_RunsFromTheKeyingEndToEnter) {
+    std::int64_t keyNs = 0;
+    window.setKeyPressClock([&] { return keyNs; });
+    showWindow();
+    child<QComboBox>("mode")->setCurrentIndex(static_cast<int>(training::DrillMode::Characters));
+    child<QSpinBox>("runLength")->setValue(1);
+    child<QPushButton>("startButton")->click();
+    const std::string item = nextItem(20);
+    EXPECT_EQ(session.output.lastToneHeardEndNs(), std::nullopt);
+    keyNs = 3'600'000'000'000;  // an hour: the fake clock must not be read against anything
+    answer(item);
+    training::DrillStore& store = training.history().store<training::DrillStore>();
+    const auto runs = store.runsOverTime(training::DrillMode::Characters);
+    ASSERT_EQ(runs.size(), 1u);
+    const auto items = store.items(runs[0].id);
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_TRUE(items[0].reactionMs.has_value());
+    EXPECT_GE(*items[0].reactionMs, 0);
+    EXPECT_LT(*items[0].reactionMs, 3'600'000);
+}
+
+// The text items of view's chart, the legend's left out, that read title as drawn.
+std::vector<QGraphicsTextItem*> titleItems(QChartView* view, const QString& title) {
+    std::vector<QGraphicsTextItem*> found;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (text != nullptr && text->isVisible() && text->toPlainText() == title &&
+            !view->chart()->legend()->isAncestorOf(text)) {
+            found.push_back(text);
+        }
+    }
+    return found;
+}
+
+TEST_F(SpeedDrillWindowTest, HistoryTab_ChartsAndListsTheRunsOfTheModeChosen) {
+    training::DrillStore& store = training.history().store<training::DrillStore>();
+    const QDate day = QDate::currentDate().addDays(-3);
+    struct Saved {
+        training::DrillMode mode;
+        QTime at;
+        std::int64_t score;
+        std::int32_t topWpm;
+    };
+    const Saved saved[] = {
+        {training::DrillMode::Callsigns, QTime(9, 0), 800, 24},
+        {training::DrillMode::Callsigns, QTime(12, 30), 1500, 31},
+        {training::DrillMode::Callsigns, QTime(17, 45), 1200, 33},
+        {training::DrillMode::Words, QTime(10, 0), 400, 18},
+    };
+    for (const Saved& s : saved) {
+        training::DrillRun run;
+        run.ranAt = QDateTime(day, s.at);
+        run.mode = s.mode;
+        run.startWpm = 20;
+        run.topWpm = s.topWpm;
+        run.finalWpm = s.topWpm - 3;
+        run.score = s.score;
+        run.accuracy = 0.75;
+        ASSERT_TRUE(store.save(run));
+    }
+    showWindow();
+    auto* tabs = child<QTabWidget>("tabs");
+    tabs->setCurrentIndex(1);
+    auto* chart = child<QChartView>("historyChart");
+    auto* best = child<QTableWidget>("bestRuns");
+    auto* mode = child<QComboBox>("historyMode");
+    EXPECT_EQ(mode->currentIndex(), 0);
+    QApplication::processEvents();
+
+    ASSERT_EQ(best->rowCount(), 3);
+    EXPECT_EQ(best->item(0, 1)->text(), "1500");
+    EXPECT_EQ(best->item(0, 2)->text(), "31");
+    EXPECT_EQ(best->item(1, 1)->text(), "1200");
+    EXPECT_EQ(best->item(2, 0)->text(), QDateTime(day, QTime(9, 0)).toString("yyyy-MM-dd HH:mm"));
+    const auto series = chart->chart()->series();
+    ASSERT_EQ(series.size(), 2);
+    for (QAbstractSeries* s : series) EXPECT_EQ(static_cast<QLineSeries*>(s)->count(), 3);
+    EXPECT_EQ(static_cast<QLineSeries*>(series[1])->at(2).y(), 33);
+
+    // One day's runs: the axis counts hours, says which day, and no tick label repeats.
+    const auto timeAxes = chart->chart()->axes(Qt::Horizontal);
+    ASSERT_EQ(timeAxes.size(), 1);
+    auto* time = static_cast<QDateTimeAxis*>(timeAxes[0]);
+    EXPECT_EQ(time->format(), "HH:mm");
+    EXPECT_TRUE(time->titleText().contains(QLocale().toString(day, QLocale::ShortFormat)))
+        << time->titleText().toStdString();
+    const qint64 spanMs = time->max().toMSecsSinceEpoch() - time->min().toMSecsSinceEpoch();
+    std::set<QString> labels;
+    for (int tick = 0; tick < time->tickCount(); ++tick) {
+        labels.insert(
+            time->min().addMSecs(spanMs * tick / (time->tickCount() - 1)).toString("HH:mm"));
+    }
+    EXPECT_EQ(static_cast<int>(labels.size()), time->tickCount());
+
+    // Every axis title is drawn whole and inside the view.
+    const QRectF viewRect = chart->mapToScene(chart->viewport()->rect()).boundingRect();
+    for (QAbstractAxis* axis : chart->chart()->axes()) {
+        SCOPED_TRACE(axis->titleText().toStdString());
+        const auto items = titleItems(chart, axis->titleText());
+        ASSERT_EQ(items.size(), 1u) << "drawn whole, not shortened";
+        EXPECT_TRUE(viewRect.contains(items[0]->sceneBoundingRect()));
+    }
+
+    mode->setCurrentIndex(1);
+    ASSERT_EQ(best->rowCount(), 1);
+    EXPECT_EQ(best->item(0, 1)->text(), "400");
+    EXPECT_EQ(shown("historyMessage"), "");
+    mode->setCurrentIndex(2);
+    EXPECT_EQ(best->rowCount(), 0);
+    EXPECT_EQ(chart->chart()->series().size(), 2);
+    EXPECT_EQ(shown("historyMessage"), "No run in this mode yet.");
 }
 
 }  // namespace

@@ -497,6 +497,7 @@ void PulseOutput::beep(std::int32_t frequencyHz, std::int32_t durationMs) {
     const Placement place = m_timeline.place(now, std::int64_t(durationMs) * 1'000'000, now);
     sleepUntilNs(place.startNs - m_skewNs.load());
     m_speaker->tone(frequencyHz);
+    m_lastToneHeardNs = place.endNs;
     sleepUntil(place.endNs);
     m_speaker->tone(0);
 }
@@ -519,6 +520,7 @@ void PulseOutput::stepTimerStarted(std::int32_t intervalMs) {
 void PulseOutput::schedule(std::int64_t length, std::int32_t sampleRate,
                            std::vector<std::uint8_t> samples) {
     const Placement place = m_timeline.place(clockNs(), length);
+    m_lastToneHeardNs = place.endNs + m_options.latencyNs;
     if (m_loop) {
         {
             std::lock_guard lock(m_mutex);
@@ -537,6 +539,13 @@ void PulseOutput::sleepUntil(std::int64_t ns) {
 
 std::int64_t PulseOutput::clockNs() const {
     return nowNs() + m_skewNs.load();
+}
+
+std::optional<std::int64_t> PulseOutput::lastToneHeardEndNs() const {
+    // Converted now rather than when placed: the samples keep their place on the server's
+    // clock, and a correction since then moves the steady moment they stand for.
+    if (!m_lastToneHeardNs) return std::nullopt;
+    return *m_lastToneHeardNs - m_skewNs.load();
 }
 
 std::string PulseOutput::beepDevice() const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,9 @@ public:
     void beep(std::int32_t frequencyHz, std::int32_t durationMs) override;
     void wait(std::int32_t durationMs) override;
     void stepTimerStarted(std::int32_t intervalMs) override;
+    /// The end of the last tone or beep on the timeline, on the steady clock, plus
+    /// outputLatencyNs() for what goes through the stream.
+    std::optional<std::int64_t> lastToneHeardEndNs() const override;
 
     /// Path of the PC speaker device that beeps use; empty when they go to the sound server.
     std::string beepDevice() const;
@@ -89,7 +93,8 @@ private:
     void sleepUntil(std::int64_t ns);
 
     Options m_options;
-    Timeline m_timeline;  // UI thread only
+    Timeline m_timeline;                            // UI thread only
+    std::optional<std::int64_t> m_lastToneHeardNs;  // on the timeline's clock; UI thread only
     std::unique_ptr<PcSpeaker> m_speaker;
 
     std::mutex m_mutex;

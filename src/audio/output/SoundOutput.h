@@ -52,6 +52,11 @@ public:
     /// A playback starts (sound) or has halted (a clean LiveSound): at its end, "Pause",
     /// "Stop" or "Reset". Outputs that only sound images ignore it.
     virtual void setLiveSound(const LiveSound& sound) { (void)sound; }
+
+    /// When the last tone given to the output ends in the listener's ear [ns on
+    /// std::chrono::steady_clock], latency included; nullopt before the first tone or for an
+    /// output without an audio clock.
+    virtual std::optional<std::int64_t> lastToneHeardEndNs() const { return std::nullopt; }
 };
 
 }  // namespace audio

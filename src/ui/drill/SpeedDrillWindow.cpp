@@ -1,26 +1,36 @@
 #include "SpeedDrillWindow.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTimeAxis>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "Accessibility.h"
 #include "CheckReport.h"
 #include "CourseStore.h"
+#include "DateAxis.h"
 #include "Dispatch.h"
 #include "DrillItems.h"
 #include "DrillTimers.h"
@@ -44,6 +54,111 @@ QLabel* shownText(const char* name, const QString& label, QAccessible::Role role
 
 constexpr training::DrillMode kModes[] = {
     training::DrillMode::Callsigns, training::DrillMode::Words, training::DrillMode::Characters};
+
+const QStringList& modeNames() {
+    static const QStringList names{QStringLiteral("Callsigns"), QStringLiteral("Words"),
+                                   QStringLiteral("Characters")};
+    return names;
+}
+
+QTableWidget* namedTable(const char* name, const QString& label, const QStringList& headers) {
+    auto* table = named(new QTableWidget(0, static_cast<int>(headers.size())), name, label);
+    table->setHorizontalHeaderLabels(headers);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return table;
+}
+
+void setRow(QTableWidget* table, int row, const QStringList& cells) {
+    for (int column = 0; column < cells.size(); ++column) {
+        table->setItem(row, column, new QTableWidgetItem(cells[column]));
+    }
+}
+
+std::int64_t steadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Ticks the date axis can show without its labels touching, from the chart's width [px].
+constexpr int kDateLabelPx = 110;
+
+QString shortDateTime(qint64 ms) {
+    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
+}
+
+// What the history chart shows, for those who cannot see it.
+QString describeRuns(const std::vector<training::DrillRunPoint>& runs) {
+    if (runs.empty()) return QStringLiteral("No run yet.");
+    std::int64_t topScore = 0;
+    std::int32_t topWpm = 0;
+    for (const training::DrillRunPoint& run : runs) {
+        topScore = std::max(topScore, run.score);
+        topWpm = std::max(topWpm, run.topWpm);
+    }
+    return QStringLiteral("%1 runs from %2 to %3, best score %4, top speed %5 wpm.")
+        .arg(runs.size())
+        .arg(shortDateTime(runs.front().ranAtMs), shortDateTime(runs.back().ranAtMs))
+        .arg(topScore)
+        .arg(topWpm);
+}
+
+// The score (left axis) and top speed (right axis) of runs, oldest first, over a date axis of
+// at most maxTicks ticks.
+QChart* historyChart(const std::vector<training::DrillRunPoint>& runs, const QString& modeName,
+                     int maxTicks) {
+    auto* chart = new QChart;
+    chart->setTitle(QStringLiteral("%1: score and top speed").arg(modeName));
+    auto* score = new QLineSeries;
+    score->setName(QStringLiteral("Score"));
+    auto* speed = new QLineSeries;
+    speed->setName(QStringLiteral("Top speed (wpm)"));
+    qreal topScore = 10;
+    std::int32_t topWpm = training::kDrillMinWpm;
+    for (const training::DrillRunPoint& run : runs) {
+        score->append(static_cast<qreal>(run.ranAtMs), static_cast<qreal>(run.score));
+        speed->append(static_cast<qreal>(run.ranAtMs), run.topWpm);
+        topScore = std::max(topScore, static_cast<qreal>(run.score));
+        topWpm = std::max(topWpm, run.topWpm);
+    }
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    const toolkit::DateAxisFit fit =
+        toolkit::fitDateAxis(runs.empty() ? nowMs : runs.front().ranAtMs,
+                             runs.empty() ? nowMs : runs.back().ranAtMs, maxTicks);
+    auto* time = new QDateTimeAxis;
+    time->setFormat(fit.format);
+    time->setTickCount(fit.tickCount);
+    time->setRange(QDateTime::fromMSecsSinceEpoch(fit.minMs),
+                   QDateTime::fromMSecsSinceEpoch(fit.maxMs));
+    // Hours alone do not say which day.
+    time->setTitleText(
+        fit.oneDay ? QStringLiteral("Time on %1")
+                         .arg(QLocale().toString(QDateTime::fromMSecsSinceEpoch(fit.minMs).date(),
+                                                 QLocale::ShortFormat))
+                   : QStringLiteral("Date"));
+    auto* scoreAxis = new QValueAxis;
+    scoreAxis->setTitleText(QStringLiteral("Score"));
+    scoreAxis->setRange(0, topScore);
+    auto* speedAxis = new QValueAxis;
+    speedAxis->setTitleText(QStringLiteral("Top speed (wpm)"));
+    speedAxis->setRange(0, topWpm + 5);
+    chart->addAxis(time, Qt::AlignBottom);
+    for (QValueAxis* axis : {scoreAxis, speedAxis}) {
+        axis->setLabelFormat(QStringLiteral("%d"));
+        axis->applyNiceNumbers();
+    }
+    chart->addAxis(scoreAxis, Qt::AlignLeft);
+    chart->addAxis(speedAxis, Qt::AlignRight);
+    for (QLineSeries* series : {score, speed}) {
+        series->setPointsVisible(runs.size() < 50);
+        chart->addSeries(series);
+        series->attachAxis(time);
+    }
+    score->attachAxis(scoreAxis);
+    speed->attachAxis(speedAxis);
+    return chart;
+}
 
 }  // namespace
 
@@ -86,8 +201,7 @@ SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, Q
     toolkit::readAsWindow(this);
 
     m_mode = named(new QComboBox, "mode", QStringLiteral("Mode:"));
-    m_mode->addItems(
-        {QStringLiteral("Callsigns"), QStringLiteral("Words"), QStringLiteral("Characters")});
+    m_mode->addItems(modeNames());
     const training::DrillSettings defaults = training::defaultSettings(kModes[0]);
     m_startSpeed =
         toolkit::namedSpinBox("startSpeed", QStringLiteral("Start speed (wpm):"),
@@ -107,14 +221,29 @@ SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, Q
     m_replayButton->setShortcut(QKeySequence(Qt::Key_F9));
     m_replayButton->setEnabled(false);
     m_result = shownText("result", QStringLiteral("Last answer"), QAccessible::Notification);
-    m_speed = shownText("speed", QStringLiteral("Speed"), QAccessible::StaticText);
-    m_score = shownText("score", QStringLiteral("Score"), QAccessible::StaticText);
+    m_speed = shownText("speed", QStringLiteral("Speed"), QAccessible::Notification);
+    m_score = shownText("score", QStringLiteral("Score"), QAccessible::Notification);
     m_message = shownText("message", QStringLiteral("Message"), QAccessible::Notification);
     m_summary = shownText("summary", QStringLiteral("Summary"), QAccessible::StaticText);
-    m_missed = named(new QTableWidget(0, 2), "missed", QStringLiteral("Missed items"));
-    m_missed->setHorizontalHeaderLabels({QStringLiteral("Sent"), QStringLiteral("Typed")});
-    m_missed->horizontalHeader()->setStretchLastSection(true);
-    m_missed->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_missed = namedTable("missed", QStringLiteral("Missed items"),
+                          {QStringLiteral("Sent"), QStringLiteral("Typed")});
+    m_reactions = namedTable("reactions", QStringLiteral("Mean reaction time per character"),
+                             {QStringLiteral("Character"), QStringLiteral("Mean reaction (ms)")});
+    m_reactions->hide();
+    m_tabs = named(new QTabWidget, "tabs", QStringLiteral("Speed drill"));
+    m_historyMode = named(new QComboBox, "historyMode", QStringLiteral("History mode:"));
+    m_historyMode->addItems(modeNames());
+    m_historyChart =
+        named(new QChartView, "historyChart", QStringLiteral("Score and top speed over time"));
+    m_historyChart->setRenderHint(QPainter::Antialiasing);
+    toolkit::readAsChart(m_historyChart);
+    m_historyChart->setMinimumSize(480, 340);
+    m_bestRuns = namedTable(
+        "bestRuns", QStringLiteral("Best runs"),
+        {QStringLiteral("Date"), QStringLiteral("Score"), QStringLiteral("Top speed (wpm)"),
+         QStringLiteral("Final speed (wpm)"), QStringLiteral("Accuracy")});
+    m_historyMessage =
+        shownText("historyMessage", QStringLiteral("History message"), QAccessible::StaticText);
     m_nextTimer = named(new QTimer(this), "nextTimer");
     m_nextTimer->setSingleShot(true);
     m_nextTimer->setInterval(kNextItemDelayMs);
@@ -125,7 +254,8 @@ SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, Q
     form->addRow(QStringLiteral("Run length (items):"), m_runLength);
     form->addRow(QStringLiteral("Step up (wpm):"), m_stepUp);
     form->addRow(QStringLiteral("Step down (wpm):"), m_stepDown);
-    auto* layout = new QVBoxLayout(this);
+    auto* drillPage = new QWidget;
+    auto* layout = new QVBoxLayout(drillPage);
     layout->addLayout(form);
     layout->addWidget(m_startButton);
     auto* answerRow = new QFormLayout;
@@ -140,6 +270,19 @@ SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, Q
     layout->addWidget(m_message);
     layout->addWidget(m_summary);
     layout->addWidget(m_missed);
+    layout->addWidget(m_reactions);
+    m_tabs->addTab(drillPage, QStringLiteral("Drill"));
+
+    auto* historyPage = new QWidget;
+    auto* historyLayout = new QVBoxLayout(historyPage);
+    auto* historyForm = new QFormLayout;
+    historyForm->addRow(QStringLiteral("History mode:"), m_historyMode);
+    historyLayout->addLayout(historyForm);
+    historyLayout->addWidget(m_historyChart, 1);
+    historyLayout->addWidget(m_historyMessage);
+    historyLayout->addWidget(m_bestRuns, 1);
+    m_tabs->addTab(historyPage, QStringLiteral("History"));
+    (new QVBoxLayout(this))->addWidget(m_tabs);
 
     const PracticeSession::Outlets outlets = m_training.session().outlets();
     if (clock == Clock::Real) {
@@ -148,7 +291,12 @@ SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, Q
     m_player = std::make_unique<audio::Player>(
         audio::Player::Ports{m_text, m_settings, m_monitor, m_timers.get(), outlets.output,
                              outlets.speech, outlets.ui, outlets.band});
-    m_keyingEnd = std::make_unique<PlaybackWatch>(nullptr, [this] { m_sinceKeyed.start(); });
+    m_keyPressNs = steadyNowNs;
+    m_answer->installEventFilter(this);
+    m_keyingEnd = std::make_unique<PlaybackWatch>(nullptr, [this] {
+        m_sinceKeyed.start();
+        m_heardEndNs = m_training.session().outlets().output.lastToneHeardEndNs();
+    });
     m_player->addRecordListener(*m_keyingEnd);
     m_mainStarted = std::make_unique<PlaybackWatch>(
         [this] {
@@ -164,6 +312,10 @@ SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, Q
     connect(m_answer, &QLineEdit::returnPressed, this, &SpeedDrillWindow::checkAnswer);
     connect(m_replayButton, &QPushButton::clicked, this, &SpeedDrillWindow::replayItem);
     connect(m_nextTimer, &QTimer::timeout, this, &SpeedDrillWindow::nextItem);
+    connect(m_historyMode, &QComboBox::currentIndexChanged, this, &SpeedDrillWindow::showHistory);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1) showHistory();
+    });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &SpeedDrillWindow::endRun);
 }
@@ -171,6 +323,28 @@ SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, Q
 SpeedDrillWindow::~SpeedDrillWindow() {
     m_player->removeRecordListener(*m_keyingEnd);
     m_training.session().player().removeRecordListener(*m_mainStarted);
+}
+
+bool SpeedDrillWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_answer && event->type() == QEvent::KeyPress && m_current && !m_firstKeyNs) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool modifierOnly = key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control ||
+                                  key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta ||
+                                  key->key() == Qt::Key_AltGr;
+        if (!modifierOnly && !key->isAutoRepeat()) m_firstKeyNs = m_keyPressNs();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+std::optional<std::int64_t> SpeedDrillWindow::reactionMs() const {
+    // A character's reaction runs from its end as heard to the first key press; a press before
+    // that end (the learner knew it from its start) counts as no delay at all.
+    if (m_characters && m_heardEndNs && m_firstKeyNs) {
+        return std::max<std::int64_t>(*m_firstKeyNs - *m_heardEndNs, 0) / 1'000'000;
+    }
+    // Without an audio clock, or for a whole word: from the end of the keying to Enter.
+    if (m_sinceKeyed.isValid()) return m_sinceKeyed.elapsed();
+    return std::nullopt;
 }
 
 void SpeedDrillWindow::say(const QString& text) {
@@ -229,6 +403,8 @@ void SpeedDrillWindow::startRun() {
     m_startWpm = settings.startWpm;
     m_drill.emplace(settings);
     m_missed->setRowCount(0);
+    m_reactions->setRowCount(0);
+    m_reactions->hide();
     toolkit::showText(m_summary, QString());
     toolkit::showText(m_result, QString());
     for (QWidget* choice : std::initializer_list<QWidget*>{m_mode, m_startSpeed, m_runLength,
@@ -277,6 +453,8 @@ void SpeedDrillWindow::keyItem() {
     m_settings.set(step);
     m_text.assign(*m_current);
     m_sinceKeyed.invalidate();
+    m_heardEndNs.reset();
+    m_firstKeyNs.reset();
     m_answer->setFocus();
     toolkit::runGuarded([this] {
         if (m_timers) {
@@ -291,8 +469,7 @@ void SpeedDrillWindow::checkAnswer() {
     if (!m_drill || !m_current) return;
     if (m_player->state().Running) m_player->stop();
     const std::string typed = engine::toCp1252(m_answer->text());
-    std::optional<std::int64_t> timeMs;
-    if (m_sinceKeyed.isValid()) timeMs = m_sinceKeyed.elapsed();
+    const std::optional<std::int64_t> timeMs = reactionMs();
     const training::DrillItemResult result = m_drill->answer(*m_current, typed, timeMs);
     if (m_characters) m_characters->record(result.sent.front(), result.right, timeMs);
     toolkit::showText(m_result,
@@ -349,9 +526,9 @@ void SpeedDrillWindow::finishRun() {
     m_missed->setRowCount(static_cast<int>(summary.missed.size()));
     for (int row = 0; row < m_missed->rowCount(); ++row) {
         const training::DrillItemResult& item = summary.missed[static_cast<std::size_t>(row)];
-        m_missed->setItem(row, 0, new QTableWidgetItem(engine::fromCp1252(item.sent)));
-        m_missed->setItem(row, 1, new QTableWidgetItem(engine::fromCp1252(item.typed)));
+        setRow(m_missed, row, {engine::fromCp1252(item.sent), engine::fromCp1252(item.typed)});
     }
+    showReactions(summary);
     if (summary.answered > 0) {
         training::DrillRun run;
         run.ranAt = QDateTime::currentDateTimeUtc();
@@ -370,6 +547,12 @@ void SpeedDrillWindow::finishRun() {
         say(history.store<training::DrillStore>().save(run)
                 ? QStringLiteral("The run is saved in the history.")
                 : history.message());
+        // The history shows the mode just run; a change of mode redraws it by itself.
+        if (m_historyMode->currentIndex() == m_mode->currentIndex()) {
+            showHistory();
+        } else {
+            m_historyMode->setCurrentIndex(m_mode->currentIndex());
+        }
     }
     m_drill.reset();
     m_current.reset();
@@ -380,6 +563,48 @@ void SpeedDrillWindow::finishRun() {
         choice->setEnabled(true);
     }
     m_startButton->setFocus();
+}
+
+void SpeedDrillWindow::showReactions(const training::DrillSummary& summary) {
+    // Slowest first: the characters to practise lead the table.
+    std::vector<std::pair<char, double>> means(summary.meanReactionMs.begin(),
+                                               summary.meanReactionMs.end());
+    std::stable_sort(means.begin(), means.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    m_reactions->setRowCount(static_cast<int>(means.size()));
+    for (int row = 0; row < m_reactions->rowCount(); ++row) {
+        const auto& [character, meanMs] = means[static_cast<std::size_t>(row)];
+        setRow(m_reactions, row,
+               {engine::fromCp1252(std::string(1, character)),
+                QString::number(static_cast<qint64>(meanMs + 0.5))});
+    }
+    m_reactions->setVisible(!means.empty());
+}
+
+void SpeedDrillWindow::showHistory() {
+    const training::DrillMode mode = kModes[m_historyMode->currentIndex()];
+    training::DrillStore& store = m_training.history().store<training::DrillStore>();
+    const std::vector<training::DrillRunPoint> runs = store.runsOverTime(mode);
+    m_historyChart->setAccessibleDescription(describeRuns(runs));
+    QChart* old = m_historyChart->chart();
+    m_historyChart->setChart(historyChart(runs, modeNames()[m_historyMode->currentIndex()],
+                                          std::max(2, m_historyChart->width() / kDateLabelPx)));
+    delete old;
+
+    const std::vector<training::DrillRunPoint> best = store.bestRuns(mode, kBestRuns);
+    m_bestRuns->setRowCount(static_cast<int>(best.size()));
+    for (int row = 0; row < m_bestRuns->rowCount(); ++row) {
+        const training::DrillRunPoint& run = best[static_cast<std::size_t>(row)];
+        setRow(m_bestRuns, row,
+               {QDateTime::fromMSecsSinceEpoch(run.ranAtMs)
+                    .toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                QString::number(run.score), QString::number(run.topWpm),
+                QString::number(run.finalWpm), training::formatPercent(run.accuracy)});
+    }
+    const QString& failure = m_training.history().message();
+    toolkit::showText(m_historyMessage, !failure.isEmpty() ? failure
+                                        : runs.empty() ? QStringLiteral("No run in this mode yet.")
+                                                       : QString());
 }
 
 }  // namespace ui

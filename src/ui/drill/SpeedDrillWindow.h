@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,11 +16,13 @@
 #include "PracticeSnapshot.h"
 #include "SpeedDrill.h"
 
+class QChartView;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
 class QTableWidget;
 class QTimer;
 
@@ -35,8 +39,8 @@ QString drillWordListPath();
 /// The "Speed drill" window: items (callsigns, words or single characters) keyed one at a time
 /// by a player of its own on the main window's sound output, with the main window's tone,
 /// device and volume at the drill's speed; the learner types each and presses Enter, the speed
-/// steps up or down, and the run ends in a summary kept in the history (DrillStore). Not modal.
-/// UI thread only.
+/// steps up or down, and the run ends in a summary kept in the history (DrillStore). Its
+/// "History" tab charts each mode's runs and lists the best. Not modal. UI thread only.
 class SpeedDrillWindow : public QWidget {
 public:
     /// Its name among the training windows, and its objectName.
@@ -47,6 +51,8 @@ public:
     static constexpr int kRightBeepHz = 1000;
     static constexpr int kWrongBeepHz = 400;
     static constexpr int kBeepMs = 60;
+    /// The best runs the "History" tab lists.
+    static constexpr int kBestRuns = 10;
 
     /// How the drill's player is clocked.
     enum class Clock {
@@ -69,6 +75,15 @@ public:
     void replayItem();
     /// Escape: ends the run and shows its summary.
     void endRun();
+    /// Fills the "History" tab with the runs of the mode it shows.
+    void showHistory();
+
+    /// Where the moment of a key press in the answer field is read [ns on the steady clock];
+    /// the steady clock unless a test sets another.
+    void setKeyPressClock(std::function<std::int64_t()> nowNs) { m_keyPressNs = std::move(nowNs); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class PlaybackWatch;
@@ -79,6 +94,8 @@ private:
     void finishRun();
     void showProgress();
     void say(const QString& text);
+    std::optional<std::int64_t> reactionMs() const;
+    void showReactions(const training::DrillSummary& summary);
 
     TrainingCoordinator& m_training;
     QComboBox* m_mode;            ///< "Mode:" Callsigns, Words, Characters
@@ -95,6 +112,12 @@ private:
     QLabel* m_message;            ///< the run's state and what went wrong
     QLabel* m_summary;            ///< the end of the run
     QTableWidget* m_missed;       ///< the items missed, with what was typed
+    QTableWidget* m_reactions;    ///< Characters mode: each character's mean reaction time
+    QTabWidget* m_tabs;           ///< "Drill" and "History"
+    QComboBox* m_historyMode;     ///< "History mode:" whose runs the tab shows
+    QChartView* m_historyChart;   ///< the score and top speed over time
+    QTableWidget* m_bestRuns;     ///< the best runs of the mode
+    QLabel* m_historyMessage;     ///< why the tab is empty
     QTimer* m_nextTimer;          ///< the pause before the next item
 
     engine::PracticeSnapshot m_text;                             ///< the item the player keys
@@ -111,8 +134,13 @@ private:
     std::vector<std::string> m_pool;  ///< callsigns or words of the run
     std::optional<practice::ItemDeck> m_deck;
     std::optional<practice::AdaptiveCharacters> m_characters;
-    std::optional<std::string> m_current;                ///< the item waiting for its answer
-    QElapsedTimer m_sinceKeyed;                          ///< from the end of the item's keying
+    std::optional<std::string> m_current;        ///< the item waiting for its answer
+    QElapsedTimer m_sinceKeyed;                  ///< from the end of the item's keying
+    std::function<std::int64_t()> m_keyPressNs;  ///< the key-press clock [ns]
+    /// When the item's last tone ended in the learner's ear [steady ns]; nullopt when the
+    /// output keeps no audio clock.
+    std::optional<std::int64_t> m_heardEndNs;
+    std::optional<std::int64_t> m_firstKeyNs;  ///< the first key press in the answer field
     std::optional<std::vector<std::string>> m_callList;  ///< read on first use
     bool m_toldNoCallList = false;
     int m_startWpm = 0;

@@ -1,0 +1,56 @@
+#include "DateAxis.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace toolkit {
+namespace {
+
+constexpr qint64 kMinuteMs = 60 * 1000;
+constexpr qint64 kHourMs = 60 * kMinuteMs;
+constexpr qint64 kDayMs = 24 * kHourMs;
+
+}  // namespace
+
+DateAxisFit fitDateAxis(qint64 firstMs, qint64 lastMs, int maxTicks, const QTimeZone& zone) {
+    if (lastMs < firstMs) std::swap(firstMs, lastMs);
+    // A twentieth of the span either side keeps the first and last points off the frame.
+    const qint64 marginMs = std::max((lastMs - firstMs) / 20, kHourMs / 2);
+    DateAxisFit fit;
+    fit.minMs = firstMs - marginMs;
+    fit.maxMs = lastMs + marginMs;
+    const QDate firstDay = QDateTime::fromMSecsSinceEpoch(firstMs, zone).date();
+    if (firstDay == QDateTime::fromMSecsSinceEpoch(lastMs, zone).date()) {
+        // One day's points keep an axis of hours: the margin stops at the day's ends.
+        const QDateTime dayStart = firstDay.startOfDay(zone);
+        fit.minMs = std::max(fit.minMs, dayStart.toMSecsSinceEpoch());
+        fit.maxMs = std::min(fit.maxMs, firstDay.endOfDay(zone).toMSecsSinceEpoch());
+    }
+    const qint64 spanMs = fit.maxMs - fit.minMs;
+    const QDateTime from = QDateTime::fromMSecsSinceEpoch(fit.minMs, zone);
+    const QDateTime to = QDateTime::fromMSecsSinceEpoch(fit.maxMs, zone);
+
+    // The smallest step that changes every label of the format.
+    qint64 unitMs = kMinuteMs;
+    if (from.date() == to.date()) {
+        fit.oneDay = true;
+        fit.format = QStringLiteral("HH:mm");
+    } else if (spanMs <= 3 * kDayMs) {
+        fit.format = QStringLiteral("d MMM HH:mm");
+    } else if (spanMs <= 200 * kDayMs) {
+        unitMs = 25 * kHourMs;
+        fit.format = from.date().year() == to.date().year() ? QStringLiteral("d MMM")
+                                                            : QStringLiteral("d MMM yyyy");
+    } else if (spanMs <= 6 * 365 * kDayMs) {
+        unitMs = 32 * kDayMs;
+        fit.format = QStringLiteral("MMM yyyy");
+    } else {
+        unitMs = 367 * kDayMs;
+        fit.format = QStringLiteral("yyyy");
+    }
+    const qint64 steps = std::clamp<qint64>(spanMs / unitMs, 1, std::max(maxTicks, 2) - 1);
+    fit.tickCount = static_cast<int>(steps) + 1;
+    return fit;
+}
+
+}  // namespace toolkit

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QTimeZone>
+#include <QtGlobal>
+
+namespace toolkit {
+
+/// How a date axis shows a span of time: its range, its ticks and their label format.
+struct DateAxisFit {
+    qint64 minMs = 0;     ///< start of the axis [ms since the epoch]
+    qint64 maxMs = 0;     ///< end of the axis [ms since the epoch]
+    int tickCount = 2;    ///< ticks spread evenly from minMs to maxMs, both ends included
+    QString format;       ///< QDateTime format of the tick labels
+    bool oneDay = false;  ///< the whole axis lies in one day of the zone: labels show hours only
+};
+
+/// The axis for points from firstMs to lastMs [ms since the epoch, in either order], with a
+/// margin either side (half an hour at least; not past the day's ends when the points share a
+/// day). The labels are as coarse as
+/// the span allows (hours and minutes within a day, then dates, months, years) and, read in
+/// zone, do not repeat: ticks are at least one unit of the format apart, a day counted as 25
+/// hours so that a clock change cannot bring two ticks onto one date (only the hour a clock is
+/// set back can show one time twice). At most maxTicks ticks (at least 2). Pure; any thread.
+DateAxisFit fitDateAxis(qint64 firstMs, qint64 lastMs, int maxTicks,
+                        const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+}  // namespace toolkit
