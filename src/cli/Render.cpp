@@ -389,6 +389,8 @@ QString renderHelp() {
                "  --soft-edges MS       rise and fall of every tone in ms, against key clicks\n"
                "                        (default 0: the tones exactly as the program plays them)\n"
                "  --encoding E          utf-8 or cp1252 (Windows-1252) (default utf-8)\n"
+               "  -h, --help            this text\n"
+               "  -v, --version         the program's version\n"
                "\n"
                "Band conditions (read in order, each overriding what came before it; an option\n"
                "that sets a part switches it on; they need --rate 8000 or more and a tone below\n"
@@ -411,8 +413,6 @@ QString renderHelp() {
                "                        with --bandwidth\n"
                "  --seed N              every random draw follows it (default 1): the same seed\n"
                "                        and options give the same file\n"
-               "  -h, --help            this text\n"
-               "  -v, --version         the program's version\n"
                "\n"
                "Exit status: 0 written, 1 failed, 2 bad arguments, 130 interrupted.\n")
         .arg(qrmTable());
