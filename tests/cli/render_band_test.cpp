@@ -136,15 +136,17 @@ std::vector<Element> elements(const std::vector<std::int16_t>& clean, int sample
     return found;
 }
 
-// The lag, within maxLag samples either side, at which band matches clean best over the
-// samples from first to last (both inside the files).
+// The lag, within maxLag samples either side, at which band matches clean best over clean's
+// samples from first to last (cut to the files).
 long bestLag(const std::vector<std::int16_t>& clean, const std::vector<std::int16_t>& band,
              long first, long last, long maxLag) {
     long lag = 0;
     double best = -1e300;
     for (long k = -maxLag; k <= maxLag; ++k) {
         double sum = 0;
-        for (long t = std::max(first, -k); t < std::min(last, long(band.size()) - k); ++t) {
+        const long from = std::max({first, -k, 0L});
+        const long to = std::min({last, long(clean.size()), long(band.size()) - k});
+        for (long t = from; t < to; ++t) {
             sum += double(clean[std::size_t(t)]) * band[std::size_t(t + k)];
         }
         if (sum > best) best = sum, lag = k;
@@ -159,8 +161,8 @@ TEST_F(RenderOnTheBand, ElementStarts_StayOnTheCleanTimeline) {
     const std::vector<Element> keyed = elements(clean, kRate);
     ASSERT_GT(keyed.size(), 300u);
 
-    // Each element against its clean self, 5 ms either side: three whole periods of the tone
-    // fit in that, so a delay of whole periods would show as well as one of a sample. Noise
+    // Each element against its clean self, 5 ms either side: more than three whole periods
+    // of the tone, so a delay of whole periods would show as well as one of a sample. Noise
     // and fading only: flutter, static and other stations can hide an element's edges from
     // the measurement, whatever its timing.
     render("faded.wav", {"--wpm", "20", "--snr", "20", "--qsb", "10:4", "--seed", "3"});
