@@ -133,8 +133,8 @@ void applyBandOption(audio::BandConditions& conditions, const QString& name, con
         c.flutter = true;
     } else if (name == "qrn") {
         // 0 takes the static off, as --qrm 0 takes the stations off.
-        const double perMinute = inRange(name, value, 0, 120, "crashes a minute");
-        if (perMinute > 0 && perMinute < 1) {
+        const double perMinute = decimal(name, value);
+        if (!(perMinute == 0 || (perMinute >= 1 && perMinute <= 120))) {
             refuse(QStringLiteral("--qrn must be 0 (none) or 1 to 120 crashes a minute, not %1")
                        .arg(value));
         }
