@@ -133,8 +133,8 @@ TEST_F(SaveAsAudio, BandConditionsRefuseARateTheyCannotUse_BeforeTheDialog) {
         ADD_FAILURE() << "no error";
     } catch (const engine::UserError& error) {
         EXPECT_STREQ(error.what(),
-                     "The band conditions need a sampling rate of 8000 or more and a tone below "
-                     "0.4 x the rate, not 750 Hz at 3000");
+                     "The band conditions need a sampling rate (\"Tone Quality\") of 8000 or "
+                     "more and a tone below 0.4 x the rate, not 750 Hz at 3000");
     }
     EXPECT_TRUE(offered.isEmpty()) << "asked for a file it could not write";
     EXPECT_EQ(entries(), 0u);

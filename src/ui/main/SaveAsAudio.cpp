@@ -49,8 +49,8 @@ QString chooseWithDialog(QWidget* parent, const QStringList& filters) {
 void checkBandRate(const engine::KeyingSettings& render) {
     if (!audio::BandSink::canCarry(render.sampleRate, render.toneHz)) {
         throw engine::UserError(
-            "The band conditions need a sampling rate of 8000 or more and a tone below 0.4 x "
-            "the rate, not " +
+            "The band conditions need a sampling rate (\"Tone Quality\") of "
+            "8000 or more and a tone below 0.4 x the rate, not " +
             std::to_string(render.toneHz) + " Hz at " + std::to_string(render.sampleRate));
     }
 }
