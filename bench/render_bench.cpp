@@ -4,11 +4,13 @@
 // memory of each.
 //
 // usage: render_bench [--words N] [--wpm N] [--rate N] [--dir DIR] [--formats wav,ogg,...]
-//                     [--ebook2cw-wpm N,M,...]
+//                     [--ebook2cw-wpm N,M,...] [--band on]
 //
 // ebook2cw keys its own timing: at the same speed its audio of a text is longer, with more
 // silence, which encoders take faster per minute. --ebook2cw-wpm adds runs of it at other
-// speeds, such as the one whose audio is as long as Dravelkine's.
+// speeds, such as the one whose audio is as long as Dravelkine's. "--band on" puts Dravelkine's
+// renderings on the band with every part on (noise, fading, flutter, static and five other
+// stations, the widest filter), which ebook2cw has no counterpart for.
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
     fs::path dir = fs::temp_directory_path() / ("render_bench." + std::to_string(getpid()));
     std::string formats = "wav,flac,ogg,mp3";
     std::string ebookWpms;
+    bool band = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--words")
@@ -110,13 +113,16 @@ int main(int argc, char** argv) {
             formats = argv[i + 1];
         else if (key == "--ebook2cw-wpm")
             ebookWpms = argv[i + 1];
+        else if (key == "--band")
+            band = std::string(argv[i + 1]) == "on";
     }
     if (ebookWpms.empty()) ebookWpms = std::to_string(wpm);
     fs::create_directories(dir);
     const fs::path input = dir / "book.txt";
     std::ofstream(input) << generateText(words);
 
-    std::printf("%d words, %d wpm, %d samples/s, input %s\n", words, wpm, rate, input.c_str());
+    std::printf("%d words, %d wpm, %d samples/s, %s, input %s\n", words, wpm, rate,
+                band ? "every band part on" : "clean", input.c_str());
     std::printf("%-10s %-6s %10s %9s %12s %9s\n", "tool", "format", "audio min", "CPU s",
                 "min/CPU s", "peak MB");
     auto report = [](const std::string& tool, const std::string& format, const Run& run,
@@ -138,12 +144,15 @@ int main(int argc, char** argv) {
         const std::string format = rest.substr(0, comma);
         if (format.empty()) continue;
         const fs::path ours = dir / ("dravelkine." + format);
-        report("dravelkine", format,
-               runCommand({DRAVELKINE_BINARY, "render", input.string(), "-o", ours.string(),
-                           "--wpm", std::to_string(wpm), "--rate", std::to_string(rate)},
-                          dir),
-               ours);
-        if (format != "ogg" && format != "mp3") continue;
+        std::vector<std::string> command{
+            DRAVELKINE_BINARY,   "render", input.string(),      "-o", ours.string(), "--wpm",
+            std::to_string(wpm), "--rate", std::to_string(rate)};
+        if (band) {
+            command.insert(command.end(), {"--snr", "3", "--bandwidth", "3000", "--qsb", "20:8",
+                                           "--flutter", "10", "--qrn", "30", "--qrm", "5"});
+        }
+        report("dravelkine", format, runCommand(command, dir), ours);
+        if (band || (format != "ogg" && format != "mp3")) continue;
         // ebook2cw writes MP3, or Ogg with -O; "-c -" keeps it to one file.
         const fs::path theirs = dir / "ebook2cw";
         fs::create_directories(theirs);

@@ -1,18 +1,23 @@
 // Any argument list of "dravelkine render" (the input split at NUL bytes, each NUL ending one
 // argument) through the program's own command line: the subcommand table hands it to render's
 // reader, which must refuse it with a message or accept exactly what a plain reading of the
-// same words, written here, accepts, with the same values.
+// same words, written here, accepts, with the same values (the band conditions included, read
+// in the order given).
 
 #include <QString>
 #include <QStringList>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "BandConditions.h"
+#include "BandOptions.h"
 #include "CommandLine.h"
 #include "ReferenceInteger.h"
 #include "Render.h"
@@ -30,8 +35,12 @@ constexpr NumberOption kNumbers[] = {
     {"wpm", 1, 99, 12},          {"spacing", 1, 999, kTheSpeed}, {"tone", 1, 59999, 750},
     {"rate", 3000, 99999, 8000}, {"volume", 0, 100, 80},         {"soft-edges", 0, 1000, 0},
 };
-const QStringList kValued = {"output", "wpm",   "spacing",    "tone",   "rate",    "volume",
-                             "device", "voice", "soft-edges", "format", "encoding"};
+const QStringList kValued = {"output",   "wpm",        "spacing", "tone",       "rate",
+                             "volume",   "device",     "voice",   "soft-edges", "format",
+                             "encoding", "conditions", "snr",     "bandwidth",  "qsb",
+                             "flutter",  "qrn",        "qrm",     "seed"};
+const QStringList kBand = {"conditions", "snr", "bandwidth", "qsb", "qsb-sine",
+                           "flutter",    "qrn", "qrm",       "seed"};
 
 // The words as plain rules read them: "--" ends the options; "-" and words not led by a dash
 // are positional; any other word names an option after its one or two dashes, up to an "=".
@@ -41,7 +50,8 @@ struct Reading {
     bool help = false;
     bool version = false;
     QStringList positional;
-    std::map<QString, QString> values;  // by long name
+    std::map<QString, QString> values;              // by long name
+    std::vector<std::pair<QString, QString>> band;  // the band options in order; flags: ""
 };
 
 Reading readPlainly(const QStringList& words) {
@@ -70,11 +80,15 @@ Reading readPlainly(const QStringList& words) {
                 r.values[name] = words[++i];
             } else {
                 r.wellFormed = false;
+                continue;
             }
+            if (kBand.contains(name)) r.band.emplace_back(name, r.values[name]);
         } else if (name == "help" && equals < 0) {
             r.help = true;
         } else if (name == "version" && equals < 0) {
             r.version = true;
+        } else if (name == "qsb-sine" && equals < 0) {
+            r.band.emplace_back(name, QString());
         } else {
             r.wellFormed = false;
         }
@@ -105,6 +119,94 @@ std::optional<audio::AudioFormat> formatFrom(const QString& name) {
     if (key == "ogg" || key == "oga") return audio::AudioFormat::Ogg;
     if (key == "mp3") return audio::AudioFormat::Mp3;
     return std::nullopt;
+}
+
+// A plain decimal: a sign, digits with at most one point, at least one digit, nothing else.
+std::optional<double> plainDecimal(const std::string& text) {
+    std::size_t i = 0, digits = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0 || i != text.size()) return std::nullopt;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+std::optional<double> within(const QString& text, double low, double high) {
+    const std::optional<double> value = plainDecimal(text.toStdString());
+    if (!value || *value < low || *value > high) return std::nullopt;
+    return value;
+}
+
+// The band as the options in order make it, or nothing where one of them must be refused.
+std::optional<audio::BandConditions> expectedBand(const Reading& r) {
+    audio::BandConditions c;
+    const auto stations = cli::qrmStations();
+    for (const auto& [name, value] : r.band) {
+        if (name == "conditions") {
+            const audio::BandConditions* found = nullptr;
+            for (const audio::BandPreset& p : audio::bandPresets()) {
+                if (asciiLower(QString::fromUtf8(p.name.data(), qsizetype(p.name.size()))) ==
+                    asciiLower(value))
+                    found = &p.conditions;
+            }
+            if (found == nullptr) return std::nullopt;
+            const std::uint64_t seed = c.seed;
+            c = *found;
+            c.seed = seed;
+        } else if (name == "snr") {
+            const auto db = within(value, -10, 40);
+            if (!db) return std::nullopt;
+            c.noise = true;
+            c.snrDb = *db;
+        } else if (name == "bandwidth") {
+            const auto hz = within(value, 100, 3000);
+            if (!hz) return std::nullopt;
+            c.filterWidthHz = *hz;
+        } else if (name == "qsb") {
+            const qsizetype colon = value.indexOf(':');
+            const auto depth = within(value.left(colon), 0, 30);
+            if (!depth) return std::nullopt;
+            c.fadingDepthDb = *depth;
+            if (colon >= 0) {
+                const auto period = within(value.mid(colon + 1), 2, 60);
+                if (!period) return std::nullopt;
+                c.fadingPeriodS = *period;
+            }
+            c.fading = true;
+        } else if (name == "qsb-sine") {
+            c.fading = true;
+            c.fadingShape = audio::FadingShape::Sine;
+        } else if (name == "flutter") {
+            const auto hz = within(value, 5, 20);
+            if (!hz) return std::nullopt;
+            c.flutter = true;
+            c.flutterHz = *hz;
+        } else if (name == "qrn") {
+            const auto perMinute = within(value, 0, 120);
+            if (!perMinute || (*perMinute > 0 && *perMinute < 1)) return std::nullopt;
+            c.statics = *perMinute > 0;
+            if (c.statics) c.crashesPerMinute = *perMinute;
+        } else if (name == "qrm") {
+            const auto count = within(value, 0, 5);
+            if (!count || *count != double(int(*count))) return std::nullopt;
+            c.stationCount = int(*count);
+            for (int i = 0; i < c.stationCount; ++i)
+                c.stations[std::size_t(i)] = stations[std::size_t(i)];
+        } else if (name == "seed") {
+            const std::string digits = value.toStdString();
+            std::uint64_t seed = 0;
+            const auto [end, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), seed);
+            if (digits.empty() || digits[0] < '0' || digits[0] > '9' || error != std::errc() ||
+                end != digits.data() + digits.size())
+                return std::nullopt;
+            c.seed = seed;
+        }
+    }
+    return c;
 }
 
 // What the render command must make of a well-formed reading without help or version: the
@@ -163,6 +265,15 @@ std::optional<cli::RenderRequest> expectedRequest(const Reading& r) {
     if (e.settings.device == engine::OutputDevice::SoundCard &&
         std::int64_t(e.settings.toneHz) * 5 > std::int64_t(e.settings.sampleRate) * 3)
         return std::nullopt;
+
+    // On the band, the rate must be 8000 or more and the tone below 0.4 times it.
+    const std::optional<audio::BandConditions> band = expectedBand(r);
+    if (!band) return std::nullopt;
+    if (band->anyPartOn() &&
+        (e.settings.sampleRate < 8000 ||
+         std::int64_t(e.settings.toneHz) * 5 >= std::int64_t(e.settings.sampleRate) * 2))
+        return std::nullopt;
+    e.band = *band;
     return e;
 }
 
@@ -171,7 +282,8 @@ bool same(const cli::RenderRequest& a, const cli::RenderRequest& b) {
     return a.input == b.input && a.output == b.output && a.format == b.format &&
            a.volumePercent == b.volumePercent && a.utf8 == b.utf8 && s.device == t.device &&
            s.toneHz == t.toneHz && s.wpm == t.wpm && s.spacingWpm == t.spacingWpm &&
-           s.sampleRate == t.sampleRate && s.voice == t.voice && a.softEdgesMs == b.softEdgesMs;
+           s.sampleRate == t.sampleRate && s.voice == t.voice && a.softEdgesMs == b.softEdgesMs &&
+           a.band == b.band;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ packages=(
     libsndfile1-dev libmp3lame-dev
     # Band conditions: filters, oscillators (liquid-dsp).
     libliquid-dev
+    multimon-ng  # an independent decoder for scripts/decoder-table.sh
     # test.sh checks the layout of the sources.
     clang-format
     # The accessibility bus test: an X server, a session bus, AT-SPI and its Python client.

@@ -10,8 +10,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <optional>
 
+#include "BandOptions.h"
+#include "BandSink.h"
 #include "CommandLine.h"
 #include "EspeakSpeech.h"
 #include "IntegerValue.h"
@@ -167,6 +170,41 @@ private:
     qint64 m_drawnMs = -1000;
 };
 
+// The band options in the order given, so that each overrides what came before it.
+audio::BandConditions bandConditions(const QCommandLineParser& parser) {
+    audio::BandConditions band;
+    std::map<QString, qsizetype> taken;
+    for (const QString& name : parser.optionNames()) {
+        for (const BandOption& option : bandOptions()) {
+            if (name != QLatin1String(option.name)) continue;
+            const QString value =
+                option.valueName == nullptr ? QString() : parser.values(name).value(taken[name]++);
+            try {
+                applyBandOption(band, name, value);
+            } catch (const engine::UserError& error) {
+                throw UsageError{QString::fromStdString(error.what())};
+            }
+        }
+    }
+    return band;
+}
+
+// The band model filters around the tone and needs room above it: refused rather than
+// resampled, so the file always has the rate asked for.
+void checkBandRate(const engine::KeyingSettings& settings) {
+    if (settings.sampleRate < 8000) {
+        throw UsageError{QStringLiteral("band conditions need --rate 8000 or more, not %1")
+                             .arg(settings.sampleRate)};
+    }
+    if (!audio::BandSink::canCarry(settings.sampleRate, settings.toneHz)) {
+        throw UsageError{
+            QStringLiteral("--tone %1 is too high for band conditions at --rate %2 (below %3 Hz)")
+                .arg(settings.toneHz)
+                .arg(settings.sampleRate)
+                .arg(QString::number(0.4 * settings.sampleRate))};
+    }
+}
+
 RenderRequest readArguments(const QStringList& args) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -188,6 +226,10 @@ RenderRequest readArguments(const QStringList& args) {
         QCommandLineOption(QStringList{"h", "help"}),
         QCommandLineOption(QStringList{"v", "version"}),
     });
+    for (const BandOption& option : bandOptions()) {
+        parser.addOption(option.valueName == nullptr ? QCommandLineOption(option.name)
+                                                     : valued(option.name, option.valueName));
+    }
     RenderRequest request;
     if (!parser.parse(QStringList{QStringLiteral("dravelkine render")} + args)) {
         throw UsageError{parser.errorText()};
@@ -253,6 +295,8 @@ RenderRequest readArguments(const QStringList& args) {
                              .arg(settings.sampleRate)
                              .arg(3 * settings.sampleRate / 5)};
     }
+    request.band = bandConditions(parser);
+    if (request.band.anyPartOn()) checkBandRate(settings);
     request.kind = RenderRequest::Kind::Render;
     return request;
 }
@@ -283,7 +327,13 @@ int render(const RenderRequest& request) {
     if (settings.voice != engine::VoicePlacement::None) speech.emplace();
     audio::SoundFileWriter writer(request.output.toStdString(), request.format,
                                   settings.sampleRate);
-    audio::FileOutput sound(writer, settings.sampleRate, request.softEdgesMs);
+    std::optional<audio::BandSink> band;
+    if (request.band.anyPartOn()) {
+        band.emplace(writer, request.band, settings.sampleRate, settings.toneHz,
+                     settings.amplitude);
+    }
+    audio::SampleSink& sink = band ? static_cast<audio::SampleSink&>(*band) : writer;
+    audio::FileOutput sound(sink, settings.sampleRate, request.softEdgesMs);
     ProgressBar bar(isatty(STDERR_FILENO) != 0, settings.sampleRate);
     const auto result =
         audio::renderText(text.text, settings, sound, speech ? &*speech : nullptr,
@@ -297,10 +347,27 @@ int render(const RenderRequest& request) {
     return 0;
 }
 
+// The stations of --qrm, two to a line of the help.
+QString qrmTable() {
+    QString table;
+    const auto stations = qrmStations();
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        const audio::OtherStation& s = stations[i];
+        if (i % 2 == 0) table += QString(24, QChar(' '));
+        table += QStringLiteral("%1%2 Hz %3 wpm %4 dB")
+                     .arg(s.offsetHz > 0 ? "+" : "")
+                     .arg(s.offsetHz)
+                     .arg(s.wpm)
+                     .arg(s.strengthDb);
+        table += i + 1 == stations.size() ? "\n" : i % 2 == 0 ? ", " : ",\n";
+    }
+    return table;
+}
+
 }  // namespace
 
 QString renderHelp() {
-    return QStringLiteral(
+    const QString text = QStringLiteral(
         "Usage: dravelkine render [options] INPUT|- -o OUTPUT\n"
         "Keys a text into an audio file exactly as the window's playback would sound it:\n"
         "the same gaps and tones, lowercased. Characters without a Morse code are left out,\n"
@@ -323,7 +390,30 @@ QString renderHelp() {
         "  -h, --help            this text\n"
         "  -v, --version         the program's version\n"
         "\n"
+        "Band conditions (read in order, each overriding what came before it; an option\n"
+        "that sets a part switches it on; they need --rate 8000 or more and a tone below\n"
+        "0.4 x the rate, and are refused otherwise):\n"
+        "  --conditions NAME     a preset: 'Quiet band', 'Weak signal', 'Summer static',\n"
+        "                        'Busy band', 'Polar flutter' or 'Contest pile-up'\n"
+        "                        (every part as the preset has it; the seed stays)\n"
+        "  --snr DB              band noise: signal-to-noise ratio, -10 to 40 dB\n"
+        "  --bandwidth HZ        receiver filter around the tone, 100 to 3000 (default\n"
+        "                        500); it shapes the noise, static and other stations\n"
+        "  --qsb DEPTH_DB[:PERIOD_S]  fading, 0 to 30 dB deep, every 2 to 60 s\n"
+        "                        (default period 10 s); random fades unless --qsb-sine\n"
+        "  --qsb-sine            the fading as a plain sine\n"
+        "  --flutter HZ          fast polar flutter, 5 to 20 Hz\n"
+        "  --qrn PER_MINUTE      static crashes, 1 to 120 a minute (0: none)\n"
+        "  --qrm N               0 to 5 other stations, the first N of a fixed table:\n"
+        "%1"
+        "                        (offset from the tone, speed, strength against it);\n"
+        "                        those outside the filter are not heard: widen it\n"
+        "                        with --bandwidth\n"
+        "  --seed N              every random draw follows it (default 1): the same seed\n"
+        "                        and options give the same file\n"
+        "\n"
         "Exit status: 0 written, 1 failed, 2 bad arguments, 130 interrupted.\n");
+    return text.arg(qrmTable());
 }
 
 RenderRequest parseRenderArguments(const QStringList& args) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "BandConditions.h"
 #include "Renderer.h"
 #include "SoundFileWriter.h"
 
@@ -26,6 +27,9 @@ struct RenderRequest {
     std::int32_t softEdgesMs = 0;     ///< Render: rise and fall of every tone [ms]
     std::int32_t volumePercent = 80;  ///< [%] on the volume slider's scale
     bool utf8 = true;                 ///< input is UTF-8, else Windows-1252
+    /// Render: the band the rendering is put on; with every part off the file is the clean
+    /// rendering, byte for byte.
+    audio::BandConditions band;
 };
 
 /// Reads the arguments after "render" (help and version go before any mistake in the values,

@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "BandOptions.h"
 #include "Render.h"
 #include "Subcommands.h"
 
@@ -81,6 +84,32 @@ TEST_F(RenderCommand, BadArguments_ExitTwoWithAMessageAndWriteNothing) {
         {{in, "-o", out, "--tone", "5000"},
          "--tone 5000 is too high for --rate 8000 (at most 4800 Hz)"},
         {{in, "-o", out, "--bogus"}, "Unknown option 'bogus'"},
+        {{in, "-o", out, "--snr", "abc"}, "--snr: 'abc' is not a number"},
+        {{in, "-o", out, "--snr", "1e1"}, "--snr: '1e1' is not a number"},
+        {{in, "-o", out, "--snr", "40.5"}, "--snr must be -10 to 40 dB, not 40.5"},
+        {{in, "-o", out, "--snr", "-11"}, "--snr must be -10 to 40 dB, not -11"},
+        {{in, "-o", out, "--bandwidth", "99"}, "--bandwidth must be 100 to 3000 Hz, not 99"},
+        {{in, "-o", out, "--qsb", "31"}, "--qsb must be 0 to 30 dB, not 31"},
+        {{in, "-o", out, "--qsb", "10:1"}, "--qsb: the period must be 2 to 60 s, not 1"},
+        {{in, "-o", out, "--qsb", "10:"}, "--qsb: '' is not a number"},
+        {{in, "-o", out, "--qsb", "10:20:30"}, "--qsb: '20:30' is not a number"},
+        {{in, "-o", out, "--qsb-sine=yes"}, "Unexpected value after '--qsb-sine'"},
+        {{in, "-o", out, "--flutter", "4"}, "--flutter must be 5 to 20 Hz, not 4"},
+        {{in, "-o", out, "--qrn", "0.5"}, "--qrn must be 0 (none) or 1 to 120 crashes a minute"},
+        {{in, "-o", out, "--qrn", "121"},
+         "--qrn must be 0 (none) or 1 to 120 crashes a minute, not 121"},
+        {{in, "-o", out, "--qrm", "6"}, "--qrm must be 0 to 5 stations, not 6"},
+        {{in, "-o", out, "--qrm", "2.5"}, "--qrm must be a whole number, not 2.5"},
+        {{in, "-o", out, "--seed", "-1"},
+         "--seed must be a whole number from 0 to 18446744073709551615, not '-1'"},
+        {{in, "-o", out, "--seed", "18446744073709551616"}, "--seed must be a whole number"},
+        {{in, "-o", out, "--conditions", "Stormy"},
+         "--conditions must be one of 'Quiet band', 'Weak signal', 'Summer static', 'Busy band', "
+         "'Polar flutter', 'Contest pile-up', not 'Stormy'"},
+        {{in, "-o", out, "--snr", "10", "--rate", "7999"},
+         "band conditions need --rate 8000 or more, not 7999"},
+        {{in, "-o", out, "--qrm", "1", "--tone", "3200"},
+         "--tone 3200 is too high for band conditions at --rate 8000 (below 3200 Hz)"},
         {{in, "-o"}, "Missing value after '-o'"},
     };
     for (const Case& c : cases) {
@@ -99,8 +128,13 @@ TEST_F(RenderCommand, Help_PrintsUsageAndSucceeds) {
     EXPECT_EQ(run({"--help"}), 0);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("Usage: dravelkine render [options] INPUT|- -o OUTPUT", 0), 0u) << out;
-    for (const char* option : {"--wpm", "--spacing", "--tone", "--rate", "--volume", "--device",
-                               "--voice", "--soft-edges", "--format", "--encoding", "--version"}) {
+    for (const char* option : {"--wpm",      "--spacing",    "--tone",
+                               "--rate",     "--volume",     "--device",
+                               "--voice",    "--soft-edges", "--format",
+                               "--encoding", "--version",    "--conditions",
+                               "--snr",      "--bandwidth",  "--qsb",
+                               "--qsb-sine", "--flutter",    "--qrn",
+                               "--qrm",      "--seed",       "'Contest pile-up'"}) {
         EXPECT_NE(out.find(option), std::string::npos) << option;
     }
 }
@@ -138,6 +172,94 @@ TEST(RenderArguments, Accepted_TakeEveryValueAsWritten_AndTheDefaultsOtherwise) 
     EXPECT_EQ(plain.settings.device, engine::OutputDevice::SoundCard);
     EXPECT_EQ(plain.settings.voice, engine::VoicePlacement::None);
     EXPECT_TRUE(plain.utf8);
+}
+
+TEST(RenderArguments, BandOptions_AreReadInOrder_EachOverridingItsPart) {
+    const auto preset = [](const char* name, std::uint64_t seed) {
+        audio::BandConditions c = *audio::findBandPreset(name);
+        c.seed = seed;
+        return c;
+    };
+    const auto stations = cli::qrmStations();
+    audio::BandConditions everything;
+    everything.noise = true;
+    everything.snrDb = -10;
+    everything.filterWidthHz = 3000;
+    everything.fading = true;
+    everything.fadingDepthDb = 30;
+    everything.fadingPeriodS = 60;
+    everything.fadingShape = audio::FadingShape::Sine;
+    everything.flutter = true;
+    everything.flutterHz = 5;
+    everything.statics = true;
+    everything.crashesPerMinute = 120;
+    everything.stationCount = 5;
+    std::copy(stations.begin(), stations.end(), everything.stations.begin());
+    everything.seed = 18446744073709551615u;
+    audio::BandConditions pileUp = preset("Contest pile-up", 9);
+    pileUp.snrDb = 2.5;
+    pileUp.stationCount = 1;
+    pileUp.stations[0] = stations[0];
+    audio::BandConditions fadingOnly;
+    fadingOnly.fading = true;
+    fadingOnly.fadingDepthDb = 12;
+    audio::BandConditions sineOnly;
+    sineOnly.fading = true;
+    sineOnly.fadingShape = audio::FadingShape::Sine;
+
+    const struct {
+        QStringList args;
+        audio::BandConditions expected;
+    } cases[] = {
+        {{}, audio::BandConditions{}},
+        {{"--bandwidth", "100", "--seed", "0", "--qrn", "0", "--qrm", "0"},
+         [] {
+             audio::BandConditions c;
+             c.filterWidthHz = 100;
+             c.seed = 0;
+             return c;
+         }()},
+        {{"--snr=-10", "--bandwidth", "3000", "--qsb", "30:60", "--qsb-sine", "--flutter", "5",
+          "--qrn", "120", "--qrm", "5", "--seed", "18446744073709551615"},
+         everything},
+        {{"--snr", "5", "--qrm", "3", "--conditions", "Busy band"}, preset("Busy band", 1)},
+        {{"--seed", "9", "--conditions", "contest PILE-UP", "--snr", "+2.5", "--qrm", "1"}, pileUp},
+        {{"--qsb", "12"}, fadingOnly},
+        {{"--qsb-sine"}, sineOnly},
+        {{"--qsb", "12:30", "--qsb", "0"},
+         [] {
+             audio::BandConditions c;
+             c.fading = true;
+             c.fadingDepthDb = 0;
+             c.fadingPeriodS = 30;
+             return c;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const cli::RenderRequest r =
+            cli::parseRenderArguments(QStringList{"in.txt", "-o", "out.wav"} + c.args);
+        ASSERT_EQ(r.kind, Kind::Render) << r.message.toStdString();
+        EXPECT_TRUE(r.band == c.expected);
+    }
+}
+
+TEST(RenderArguments, QrmStations_DifferFromEachOtherAndFitTheModel) {
+    const auto stations = cli::qrmStations();
+    ASSERT_EQ(stations.size(), std::size_t(audio::BandConditions::kMaxStations));
+    audio::BandConditions all;
+    all.stationCount = audio::BandConditions::kMaxStations;
+    std::copy(stations.begin(), stations.end(), all.stations.begin());
+    EXPECT_NO_THROW(all.validate());
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        for (std::size_t j = i + 1; j < stations.size(); ++j) {
+            EXPECT_NE(stations[i].offsetHz, stations[j].offsetHz);
+            EXPECT_NE(stations[i].wpm, stations[j].wpm);
+            EXPECT_NE(stations[i].strengthDb, stations[j].strengthDb);
+        }
+    }
+    // The default filter is 500 Hz wide: the first station must be heard through it.
+    EXPECT_LT(std::abs(stations[0].offsetHz), 250.0);
 }
 
 TEST(RenderArguments, HelpAndVersion_GoBeforeBadValuesButNotBeforeUnknownOptions) {

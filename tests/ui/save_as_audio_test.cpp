@@ -5,9 +5,13 @@
 #include <QProgressDialog>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "Form1Fixture.h"
 #include "SaveAsAudio.h"
+#include "UserError.h"
 
 namespace {
 
@@ -31,6 +35,27 @@ protected:
         uitest::Form1Test::TearDown();
     }
     void save() { find<QAction>("SaveAsAudio1")->trigger(); }
+    // Saves "paris" with fixed settings and band into name; returns the file's samples.
+    std::vector<short> saveWith(const audio::BandSettings& band, const std::string& name) {
+        engine::KeyingSettings keying;
+        keying.wpm = keying.spacingWpm = 20;
+        keying.sampleRate = 8000;
+        keying.amplitude = 100;
+        target = dir / name;
+        ui::saveAsAudio("paris", engine::FixedSettings(keying), band, nullptr, form.get());
+        SF_INFO info{};
+        SNDFILE* file = sf_open(target.c_str(), SFM_READ, &info);
+        EXPECT_NE(file, nullptr);
+        if (file == nullptr) return {};
+        std::vector<short> samples(std::size_t(info.frames));
+        sf_read_short(file, samples.data(), info.frames);
+        sf_close(file);
+        return samples;
+    }
+    std::string bytes(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
     std::size_t entries() const {
         return std::size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
     }
@@ -60,6 +85,59 @@ TEST_F(SaveAsAudio, WritesThePracticeTextWithTheCurrentFields) {
     EXPECT_GT(info.frames, 3000 * 4);
     EXPECT_LT(info.frames, 3000 * 8);
     EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(SaveAsAudio, TheWindowsBandSettingsReachTheFile) {
+    const std::vector<short> clean = saveWith({}, "clean.wav");
+    ASSERT_FALSE(clean.empty());
+
+    audio::BandSettings switchedOff;
+    switchedOff.conditions = *audio::findBandPreset("Busy band");
+    saveWith(switchedOff, "off.wav");
+    EXPECT_TRUE(bytes("off.wav") == bytes("clean.wav")) << "conditions apply only when switched on";
+
+    audio::BandSettings noisy = switchedOff;
+    noisy.on = true;
+    const std::vector<short> band = saveWith(noisy, "band.wav");
+    ASSERT_EQ(band.size(), clean.size());
+    std::size_t noiseInGaps = 0;
+    for (std::size_t i = 0; i < clean.size(); ++i) noiseInGaps += clean[i] == 0 && band[i] != 0;
+    EXPECT_GT(noiseInGaps, clean.size() / 4);
+    EXPECT_TRUE(saveWith(noisy, "again.wav") == band);
+
+    // Soft edges shape the tones with or without the conditions: the first tone rises.
+    audio::BandSettings soft;
+    soft.softEdgesMs = 5;
+    const std::vector<short> shaped = saveWith(soft, "soft.wav");
+    ASSERT_EQ(shaped.size(), clean.size());
+    const auto first = std::size_t(
+        std::find_if(clean.begin(), clean.end(), [](short s) { return s != 0; }) - clean.begin());
+    double cleanPower = 0, shapedPower = 0;
+    for (std::size_t i = first; i < first + 20; ++i) {
+        cleanPower += double(clean[i]) * clean[i];
+        shapedPower += double(shaped[i]) * shaped[i];
+    }
+    EXPECT_LT(shapedPower, cleanPower / 10);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(SaveAsAudio, BandConditionsRefuseARateTheyCannotUse_BeforeTheDialog) {
+    audio::BandSettings band;
+    band.on = true;
+    band.conditions = *audio::findBandPreset("Quiet band");
+    engine::KeyingSettings keying;  // 3000 samples/s, the window's default
+    target = dir / "low.wav";
+    offered.clear();
+    try {
+        ui::saveAsAudio("paris", engine::FixedSettings(keying), band, nullptr, form.get());
+        ADD_FAILURE() << "no error";
+    } catch (const engine::UserError& error) {
+        EXPECT_STREQ(error.what(),
+                     "The band conditions need a sampling rate (\"Tone Quality\") of 8000 or "
+                     "more and a tone below 0.4 x the rate, not 750 Hz at 3000");
+    }
+    EXPECT_TRUE(offered.isEmpty()) << "asked for a file it could not write";
+    EXPECT_EQ(entries(), 0u);
 }
 
 TEST_F(SaveAsAudio, ABadFieldShowsItsMessageAndWritesNothing) {

@@ -22,6 +22,13 @@ public:
 
     void write(std::span<const std::int16_t> samples) override;
 
+    /// Whether a rendering at sampleRate [samples/s] with a tone of toneHz can go on the band:
+    /// a rate of 8000 or more and a tone below 0.4 x the rate. Any thread.
+    static bool canCarry(std::int32_t sampleRate, std::int32_t toneHz) {
+        return sampleRate >= 8000 && toneHz > 0 &&
+               std::int64_t(toneHz) * 5 < std::int64_t(sampleRate) * 2;
+    }
+
 private:
     SampleSink& m_inner;
     BandModel m_model;

@@ -6,7 +6,9 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <algorithm>
+#include <optional>
 
+#include "BandSink.h"
 #include "Renderer.h"
 #include "SoundFileWriter.h"
 #include "UserError.h"
@@ -43,6 +45,16 @@ QString chooseWithDialog(QWidget* parent, const QStringList& filters) {
     return path;
 }
 
+// Refused before the dialog: the learner changes the rate or the tone, the file keeps both.
+void checkBandRate(const engine::KeyingSettings& render) {
+    if (!audio::BandSink::canCarry(render.sampleRate, render.toneHz)) {
+        throw engine::UserError(
+            "The band conditions need a sampling rate (\"Tone Quality\") of "
+            "8000 or more and a tone below 0.4 x the rate, not " +
+            std::to_string(render.toneHz) + " Hz at " + std::to_string(render.sampleRate));
+    }
+}
+
 }  // namespace
 
 void setAudioFileChooser(AudioFileChooser chooser) {
@@ -50,13 +62,15 @@ void setAudioFileChooser(AudioFileChooser chooser) {
 }
 
 void saveAsAudio(const std::string& practice, const engine::SendSettings& settings,
-                 audio::SpeechSamples* speech, QWidget* parent) {
+                 const audio::BandSettings& band, audio::SpeechSamples* speech, QWidget* parent) {
     // The settings first, as a playback reads them, so a bad field costs no dialog; the
     // sampling rate too, though a playback reads it only at a tone: the file needs it.
     engine::KeyingSettings render = settings.stepSettings();
     render.sampleRate = settings.toneSampleRate(render);
     const audio::SendableText text = audio::sendableText(practice);
     if (!text.hasPattern()) throw engine::UserError("The practice text has nothing to key");
+    const bool onTheBand = band.conditionsApplied();
+    if (onTheBand) checkBandRate(render);
 
     QStringList filters;
     for (const FormatFilter& f : kFilters) {
@@ -73,7 +87,12 @@ void saveAsAudio(const std::string& practice, const engine::SendSettings& settin
     }
 
     audio::SoundFileWriter writer(path.toStdString(), *format, render.sampleRate);
-    audio::FileOutput output(writer, render.sampleRate);
+    std::optional<audio::BandSink> onBand;
+    if (onTheBand) {
+        onBand.emplace(writer, band.conditions, render.sampleRate, render.toneHz, render.amplitude);
+    }
+    audio::FileOutput output(onBand ? static_cast<audio::SampleSink&>(*onBand) : writer,
+                             render.sampleRate, band.softEdgesMs);
     QProgressDialog progress(QStringLiteral("Saving %1").arg(QFileInfo(path).fileName()),
                              QStringLiteral("Cancel"), 0, std::max<int>(1, text.text.size()),
                              parent);

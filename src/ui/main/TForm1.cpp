@@ -435,7 +435,7 @@ void TForm1::Print1Click() {
 }
 
 void TForm1::SaveAsAudio1Click() {
-    saveAsAudio(engine::toCp1252(Memo1->text()), *m_ports, m_speechSamples, this);
+    saveAsAudio(engine::toCp1252(Memo1->text()), *m_ports, m_band, m_speechSamples, this);
 }
 
 // --- practice text generators
