@@ -24,6 +24,8 @@ packages=(
     libsndfile1-dev libmp3lame-dev
     # Band conditions: filters, oscillators (liquid-dsp).
     libliquid-dev
+    # Class mode: the MQTT client library and the broker class-broker starts.
+    mosquitto libmosquitto-dev
     # test.sh checks the layout of the sources.
     clang-format
     # The accessibility bus test: an X server, a session bus, AT-SPI and its Python client.
