@@ -123,11 +123,22 @@ int runClassBroker(const QStringList& args) {
     } while (plan.learnerPassword == plan.instructorPassword);
 
     // Caught before the broker starts, so that a Ctrl+C at any time stops it.
+    stopSignal.store(0);
     struct sigaction action {};
     action.sa_handler = &noteStop;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    struct sigaction previousInterrupt {};
+    struct sigaction previousTerminate {};
+    sigaction(SIGINT, &action, &previousInterrupt);
+    sigaction(SIGTERM, &action, &previousTerminate);
+    struct Restore {
+        const struct sigaction& interrupt;
+        const struct sigaction& terminate;
+        ~Restore() {
+            sigaction(SIGINT, &interrupt, nullptr);
+            sigaction(SIGTERM, &terminate, nullptr);
+        }
+    } restore{previousInterrupt, previousTerminate};
 
     net::classmode::BrokerProcess broker;
     try {
