@@ -30,6 +30,10 @@ public:
     net::classmode::BrokerAccount learner() const;
 
     const net::classmode::BrokerPlan& plan() const { return m_plan; }
+    /// Its mosquitto.conf, for a test that adds to it before restart().
+    const QString& configPath() const { return m_config; }
+    /// mosquitto's process id, -1 while stopped.
+    pid_t pid() const { return m_process.pid(); }
 
 private:
     QTemporaryDir m_dir;

@@ -36,7 +36,7 @@ MqttLink::MqttLink(const QString& clientId, QObject* parent)
         if (m_state != State::Connecting) {
             return;
         }
-        QString reason = QStringLiteral("The broker at %1 did not answer within %2 s")
+        QString reason = QStringLiteral("No connection to the broker at %1 within %2 s")
                              .arg(m_where)
                              .arg(m_deadline.interval() / 1000.0);
         {
@@ -101,6 +101,7 @@ void MqttLink::open(const BrokerAccount& account) {
     mosquitto_message_callback_set(m_client, &MqttLink::onMessage);
     mosquitto_publish_callback_set(m_client, &MqttLink::onPublish);
     mosquitto_subscribe_callback_set(m_client, &MqttLink::onSubscribe);
+    mosquitto_log_callback_set(m_client, &MqttLink::onLog);
     mosquitto_reconnect_delay_set(m_client, 1, 4, true);
 
     m_state = State::Connecting;
@@ -189,6 +190,17 @@ void MqttLink::onDisconnect(mosquitto*, void* self, int code) {
     }
     QMetaObject::invokeMethod(
         link, [link, reason] { link->handleDropped(reason); }, Qt::QueuedConnection);
+}
+
+void MqttLink::onLog(mosquitto*, void* self, int level, const char* text) {
+    // A failed TLS handshake ends the network thread without a callback; its log line is the
+    // only word of why.
+    if (level != MOSQ_LOG_ERR) {
+        return;
+    }
+    auto* link = static_cast<MqttLink*>(self);
+    const std::lock_guard lock(link->m_pendingMutex);
+    link->m_lastError = QString::fromUtf8(text);
 }
 
 void MqttLink::onMessage(mosquitto*, void* self, const mosquitto_message* message) {

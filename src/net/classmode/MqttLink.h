@@ -66,8 +66,9 @@ public:
 signals:
     /// The broker accepted the link (again). sessionPresent: it still had this client's session.
     void connected(bool sessionPresent);
-    /// The link did not come up: the broker refused it (its reason), or gave no answer in time.
-    /// The link is closed.
+    /// The link did not come up: the broker refused it (its reason), or there was no connection
+    /// within connectTimeoutMs (with the last error, such as a certificate that failed). The
+    /// link is closed.
     void failed(const QString& reason);
     /// An established link dropped; it reconnects by itself.
     void lost(const QString& reason);
@@ -82,6 +83,7 @@ private:
 
     static void onConnect(mosquitto* client, void* self, int code, int flags);
     static void onDisconnect(mosquitto* client, void* self, int code);
+    static void onLog(mosquitto* client, void* self, int level, const char* text);
     static void onMessage(mosquitto* client, void* self, const mosquitto_message* message);
     static void onPublish(mosquitto* client, void* self, int messageId);
     static void onSubscribe(mosquitto* client, void* self, int messageId, int count,

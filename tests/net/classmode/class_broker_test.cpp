@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <memory>
 #include <vector>
 
 #include "ClassClient.h"
+#include "Loopback.h"
 #include "PrivateBroker.h"
 
 namespace net::classmode {
@@ -186,7 +191,9 @@ TEST_F(ClassBrokerTest, WrongPasswordIsRefusedWithTheBrokersReason_AndNoBrokerWi
     LearnerProbe unanswered(QStringLiteral("bo"), nowhere);
     ASSERT_TRUE(spinUntil([&] { return !unanswered.failure.isEmpty(); }));
     EXPECT_LT(clock.elapsed(), 3000);
-    EXPECT_TRUE(unanswered.failure.contains(QStringLiteral("did not answer within 0.8 s")))
+    EXPECT_TRUE(
+        unanswered.failure.contains(QStringLiteral("No connection to the broker at 127.0.0.1:")) &&
+        unanswered.failure.contains(QStringLiteral("within 0.8 s")))
         << unanswered.failure.toStdString();
 }
 
@@ -258,6 +265,70 @@ TEST_F(ClassBrokerTest, OversizedOrMalformedMessagesAreRefusedWithTheReason) {
     EXPECT_TRUE(teacher->refusals[0].contains(QStringLiteral("from anna: not a JSON object")))
         << teacher->refusals[0].toStdString();
     EXPECT_TRUE(teacher->results.empty());
+}
+
+bool succeeds(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+/// A certificate authority and a key of its own in folder, as name.crt and name.key.
+bool makeAuthority(const QString& folder, const QString& name) {
+    return succeeds(QStringLiteral("openssl"),
+                    {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                     "-nodes", "-keyout", folder + "/" + name + ".key", "-out",
+                     folder + "/" + name + ".crt", "-subj", "/CN=" + name, "-days", "1"});
+}
+
+TEST_F(ClassBrokerTest, TlsLinkTrustsItsCaFile_AndRefusesABrokerSignedByAnother) {
+    if (!QFileInfo(QStringLiteral("/usr/bin/openssl")).isExecutable()) {
+        GTEST_SKIP() << "openssl is not installed";
+    }
+    QTemporaryDir certificates;
+    const QString dir = certificates.path();
+    QFile names(dir + "/names.ext");
+    ASSERT_TRUE(names.open(QIODevice::WriteOnly));
+    names.write("subjectAltName=IP:127.0.0.1\n");
+    names.close();
+    ASSERT_TRUE(makeAuthority(dir, "class-ca"));
+    ASSERT_TRUE(makeAuthority(dir, "stranger-ca"));
+    ASSERT_TRUE(succeeds(
+        "openssl",
+        {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+         dir + "/server.key", "-out", dir + "/server.csr", "-subj", "/CN=127.0.0.1"}));
+    ASSERT_TRUE(succeeds(
+        "openssl", {"x509", "-req", "-in", dir + "/server.csr", "-CA", dir + "/class-ca.crt",
+                    "-CAkey", dir + "/class-ca.key", "-CAcreateserial", "-out", dir + "/server.crt",
+                    "-days", "1", "-extfile", dir + "/names.ext"}));
+    const std::uint16_t tlsPort = loopback::freePort();
+    QFile config(broker->configPath());
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write(
+        QStringLiteral("listener %1 127.0.0.1\ncertfile %2/server.crt\nkeyfile %2/server.key\n")
+            .arg(tlsPort)
+            .arg(dir)
+            .toUtf8());
+    config.close();
+    broker->restart();
+
+    BrokerAccount secure = broker->learner();
+    secure.port = tlsPort;
+    secure.tls = BrokerAccount::Tls::CaFile;
+    secure.caFile = dir + "/class-ca.crt";
+    LearnerProbe trusted(QStringLiteral("anna"), secure);
+    ASSERT_TRUE(spinUntil([&] { return trusted.connections > 0 || !trusted.failure.isEmpty(); }))
+        << "no answer";
+    EXPECT_EQ(trusted.connections, 1) << trusted.failure.toStdString();
+
+    secure.caFile = dir + "/stranger-ca.crt";
+    secure.connectTimeoutMs = 1500;
+    LearnerProbe misled(QStringLiteral("bo"), secure);
+    ASSERT_TRUE(spinUntil([&] { return misled.connections > 0 || !misled.failure.isEmpty(); }));
+    EXPECT_EQ(misled.connections, 0);
+    EXPECT_TRUE(misled.failure.contains(QStringLiteral("certificate verify failed")))
+        << misled.failure.toStdString();
 }
 
 }  // namespace
