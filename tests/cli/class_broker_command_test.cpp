@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "ClassBrokerCommand.h"
+#include "Loopback.h"
 #include "Subcommands.h"
 
 namespace {
@@ -64,24 +65,12 @@ bool acceptsConnections(std::uint16_t port) {
     return ok;
 }
 
-std::uint16_t freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 TEST(ClassBrokerCommand, RunsMosquittoWithHashedPasswords_AndStopsItOnCtrlC) {
     if (!QFileInfo("/usr/sbin/mosquitto").isExecutable()) {
         GTEST_SKIP() << "mosquitto is not installed (/usr/sbin/mosquitto)";
     }
     QTemporaryDir dir;
-    const std::uint16_t port = freePort();
+    const std::uint16_t port = loopback::freePort();
     // Ctrl+C comes once the broker takes connections.
     std::thread interrupt([port] {
         for (int i = 0; i < 500 && !acceptsConnections(port); ++i) {

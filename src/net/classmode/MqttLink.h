@@ -75,7 +75,8 @@ signals:
     void messageArrived(const QString& topic, const QByteArray& payload);
     /// The broker acknowledged a message.
     void published(int messageId);
-    /// The broker refused a subscription (its ACL).
+    /// The broker refused a subscription (its ACL). Mosquitto grants an MQTT 3.1.1 subscription
+    /// and withholds what the ACL forbids instead.
     void subscriptionRefused(const QString& filter);
 
 private:

@@ -208,13 +208,10 @@ TEST_F(ClassBrokerTest, LearnerCanNeitherSendATextNorReadAnotherLearnersResult) 
     MqttLink mallory(QStringLiteral("mallory"));
     mallory.setSubscriptions({topics.results(), topics.result(QStringLiteral("anna"))});
     std::vector<QString> overheard;
-    std::vector<QString> refusedFilters;
     int published = 0;
     bool up = false;
     QObject::connect(&mallory, &MqttLink::messageArrived,
                      [&](const QString& topic, const QByteArray&) { overheard.push_back(topic); });
-    QObject::connect(&mallory, &MqttLink::subscriptionRefused,
-                     [&](const QString& filter) { refusedFilters.push_back(filter); });
     QObject::connect(&mallory, &MqttLink::published, [&] { ++published; });
     QObject::connect(&mallory, &MqttLink::connected, [&] { up = true; });
     BrokerAccount account = broker->learner();
