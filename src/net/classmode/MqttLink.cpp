@@ -20,11 +20,16 @@ void initialiseLibrary() {
     std::call_once(once, [] { mosquitto_lib_init(); });
 }
 
+/// libmosquitto's words for code, without a final full stop.
 QString errorText(int code) {
     if (code == MOSQ_ERR_ERRNO) {
         return QString::fromLocal8Bit(std::strerror(errno));
     }
-    return QString::fromUtf8(mosquitto_strerror(code));
+    QString text = QString::fromUtf8(mosquitto_strerror(code));
+    if (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+    }
+    return text;
 }
 
 }  // namespace
@@ -110,6 +115,16 @@ void MqttLink::open(const BrokerAccount& account) {
     // or slow first attempt is retried by the loop until the deadline.
     const int started = mosquitto_connect_async(m_client, account.host.toUtf8().constData(),
                                                 account.port, kKeepAliveSeconds);
+    if (started == MOSQ_ERR_TLS) {
+        // The handshake can fail at once on a near broker; the log callback has said why.
+        QString reason;
+        {
+            const std::lock_guard lock(m_pendingMutex);
+            reason = m_lastError;
+        }
+        handleTlsFailure(reason.isEmpty() ? errorText(started) : reason);
+        return;
+    }
     if (started != MOSQ_ERR_SUCCESS && started != MOSQ_ERR_ERRNO) {
         giveUp(QStringLiteral("Cannot connect to %1: %2.").arg(m_where, errorText(started)));
         return;
@@ -193,14 +208,21 @@ void MqttLink::onDisconnect(mosquitto*, void* self, int code) {
 }
 
 void MqttLink::onLog(mosquitto*, void* self, int level, const char* text) {
-    // A failed TLS handshake ends the network thread without a callback; its log line is the
-    // only word of why.
+    // A failed TLS handshake ends the network thread without a callback and without a retry;
+    // its log line is the only word of why.
     if (level != MOSQ_LOG_ERR) {
         return;
     }
     auto* link = static_cast<MqttLink*>(self);
-    const std::lock_guard lock(link->m_pendingMutex);
-    link->m_lastError = QString::fromUtf8(text);
+    const QString reason = QString::fromUtf8(text);
+    {
+        const std::lock_guard lock(link->m_pendingMutex);
+        link->m_lastError = reason;
+    }
+    if (reason.startsWith(QLatin1String("OpenSSL Error"))) {
+        QMetaObject::invokeMethod(
+            link, [link, reason] { link->handleTlsFailure(reason); }, Qt::QueuedConnection);
+    }
 }
 
 void MqttLink::onMessage(mosquitto*, void* self, const mosquitto_message* message) {
@@ -253,6 +275,13 @@ void MqttLink::handleRefused(const QString& reason) {
         return;
     }
     giveUp(QStringLiteral("The broker at %1 refused the connection: %2").arg(m_where, reason));
+}
+
+void MqttLink::handleTlsFailure(const QString& reason) {
+    if (m_state == State::Closed) {
+        return;
+    }
+    giveUp(QStringLiteral("The TLS connection to %1 failed: %2.").arg(m_where, reason));
 }
 
 void MqttLink::handleDropped(const QString& reason) {

@@ -66,9 +66,9 @@ public:
 signals:
     /// The broker accepted the link (again). sessionPresent: it still had this client's session.
     void connected(bool sessionPresent);
-    /// The link did not come up: the broker refused it (its reason), or there was no connection
-    /// within connectTimeoutMs (with the last error, such as a certificate that failed). The
-    /// link is closed.
+    /// The link did not come up or cannot come back: the broker refused it (its reason), TLS
+    /// failed (a certificate not trusted, say), or there was no connection within
+    /// connectTimeoutMs (with the last error). The link is closed.
     void failed(const QString& reason);
     /// An established link dropped; it reconnects by itself.
     void lost(const QString& reason);
@@ -90,11 +90,12 @@ private:
     static void onSubscribe(mosquitto* client, void* self, int messageId, int count,
                             const int* granted);
 
-    void handleConnected(bool sessionPresent);  ///< UI thread
-    void handleRefused(const QString& reason);  ///< UI thread
-    void handleDropped(const QString& reason);  ///< UI thread
-    void giveUp(const QString& reason);         ///< UI thread
-    void stopThread();                          ///< UI thread
+    void handleConnected(bool sessionPresent);     ///< UI thread
+    void handleRefused(const QString& reason);     ///< UI thread
+    void handleDropped(const QString& reason);     ///< UI thread
+    void handleTlsFailure(const QString& reason);  ///< UI thread
+    void giveUp(const QString& reason);            ///< UI thread
+    void stopThread();                             ///< UI thread
 
     QString m_clientId;
     QString m_willTopic;

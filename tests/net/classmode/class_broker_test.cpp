@@ -53,9 +53,11 @@ struct InstructorProbe {
         QObject::connect(&client, &InstructorClient::messageRefused,
                          [this](const QString& reason) { refusals.push_back(reason); });
         QObject::connect(&client.link(), &MqttLink::connected, [this] { ++connections; });
+        QObject::connect(&client.link(), &MqttLink::published, [this] { ++acknowledged; });
         client.open(account);
     }
     InstructorClient client;
+    int acknowledged = 0;  ///< messages the broker has taken
     std::vector<std::pair<QString, LearnerResult>> results;
     std::vector<std::pair<QString, Presence>> presences;
     std::vector<QString> refusals;
@@ -145,6 +147,7 @@ TEST_F(ClassBrokerTest, LearnerAwayDuringTheSendGetsEveryTextInOrderWhenBack) {
     learner("anna")->client.close();  // the broker now keeps her session
     ASSERT_NE(teacher->client.sendText(text("t1")), 0);
     ASSERT_NE(teacher->client.sendText(text("t2")), 0);
+    ASSERT_TRUE(spinUntil([&] { return teacher->acknowledged == 2; }));
     auto present = learner("bo");  // never seen before: the retained text only
     auto back = learner("anna");
     ASSERT_TRUE(spinUntil([&] { return back->texts.size() >= 2 && present->texts.size() >= 1; }));
@@ -320,11 +323,11 @@ TEST_F(ClassBrokerTest, TlsLinkTrustsItsCaFile_AndRefusesABrokerSignedByAnother)
     EXPECT_EQ(trusted.connections, 1) << trusted.failure.toStdString();
 
     secure.caFile = dir + "/stranger-ca.crt";
-    secure.connectTimeoutMs = 1500;
     LearnerProbe misled(QStringLiteral("bo"), secure);
     ASSERT_TRUE(spinUntil([&] { return misled.connections > 0 || !misled.failure.isEmpty(); }));
     EXPECT_EQ(misled.connections, 0);
-    EXPECT_TRUE(misled.failure.contains(QStringLiteral("certificate verify failed")))
+    EXPECT_TRUE(misled.failure.contains(QStringLiteral("The TLS connection to 127.0.0.1:")) &&
+                misled.failure.contains(QStringLiteral("certificate verify failed")))
         << misled.failure.toStdString();
 }
 
