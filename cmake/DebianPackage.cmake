@@ -32,6 +32,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # offscreen) and its SQLite driver, which the training history is kept with.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
 # Tones and speech play through a PulseAudio-protocol sound server; the speed drill draws its
-# callsigns from the contest call list (without it, from calls it makes up).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio, hamradio-files")
+# callsigns from the contest call list (without it, from calls it makes up); class-broker
+# runs mosquitto.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio, hamradio-files, mosquitto")
 include(CPack)

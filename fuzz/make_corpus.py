@@ -148,3 +148,24 @@ RENDER_ARGS = [
 ]
 write("render_args", [b"".join(a.encode("latin-1") + b"\0" for a in args)
                       for args in RENDER_ARGS])
+# Class messages: the first byte picks the reader (0 text, 1 result, 2 presence).
+HEAD = '"format":"dravelkine-class","version":1,'
+CLASS_MESSAGES = [
+    (0, '{' + HEAD + '"kind":"text","id":"t1","text":"CQ DE \\u00c4\\r\\nK","sentAt":"2026-12-17T18:00:00.000Z"}'),
+    (0, '{' + HEAD + '"kind":"text","id":"t2","text":"abc","sentAt":"2026-12-17T18:00:00.000Z",'
+        '"keying":{"wpm":20,"spacingWpm":15,"toneHz":600}}'),
+    (0, '{' + HEAD + '"kind":"text","id":"t3","text":"x","sentAt":"2026-12-17T18:00:00Z",'
+        '"keying":{"wpm":20,"spacingWpm":25,"toneHz":600}}'),
+    (1, '{' + HEAD + '"kind":"result","textId":"t1","name":"Anna","accuracy":0.75,"sentChars":4,'
+        '"correct":3,"wrong":1,"missed":0,"extra":1,"characters":{"q":{"sent":1,"correct":0,'
+        '"wrong":1,"missed":0,"extra":0},"\\u00e4":{"sent":1,"correct":1,"wrong":0,"missed":0,'
+        '"extra":0}},"copy":"x\\u00e4ee e","copiedAt":"2026-12-17T18:01:00.123Z"}'),
+    (1, '{' + HEAD + '"kind":"result","textId":"t1","name":"","accuracy":0,"sentChars":0,'
+        '"correct":0,"wrong":0,"missed":0,"extra":0,"characters":{},"copy":"",'
+        '"copiedAt":"2026-12-17T18:01:00+02:00"}'),
+    (2, '{' + HEAD + '"kind":"presence","name":"Bo","online":true}'),
+    (2, '{' + HEAD + '"kind":"presence","name":"","online":false,"later":[1,{"a":null}]}'),
+    (0, '{"format":"dravelkine-class","version":2,"kind":"text"}'),
+    (1, '[1,2,3]'),
+]
+write("class_message", [bytes([k]) + m.encode("utf-8") for k, m in CLASS_MESSAGES])

@@ -25,6 +25,8 @@ packages=(
     # Band conditions: filters, oscillators (liquid-dsp).
     libliquid-dev
     multimon-ng  # an independent decoder for scripts/decoder-table.sh
+    # Class mode: the MQTT client library and the broker class-broker starts.
+    mosquitto libmosquitto-dev
     # test.sh checks the layout of the sources.
     clang-format
     # The accessibility bus test: an X server, a session bus, AT-SPI and its Python client.

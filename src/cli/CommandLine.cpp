@@ -41,8 +41,13 @@ QString helpText(const QCommandLineParser& parser, const std::vector<Subcommand>
                      .arg(program, subcommands.empty() ? QString() : QStringLiteral(" [command]")));
     if (!subcommands.empty()) {
         text += QStringLiteral("\nCommands:\n");
+        qsizetype width = 0;
         for (const Subcommand& command : subcommands) {
-            text += QStringLiteral("  %1  %2\n").arg(command.name, -10).arg(command.summary);
+            width = std::max(width, command.name.size());
+        }
+        for (const Subcommand& command : subcommands) {
+            text +=
+                QStringLiteral("  %1  %2\n").arg(command.name, -int(width)).arg(command.summary);
         }
     }
     text += subcommands.empty()

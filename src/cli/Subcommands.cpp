@@ -1,12 +1,15 @@
 #include "Subcommands.h"
 
+#include "ClassBrokerCommand.h"
 #include "Render.h"
 
 namespace cli {
 
 std::vector<Subcommand> subcommands() {
     return {{QStringLiteral("render"), QStringLiteral("Writes a text as Morse audio to a file."),
-             &runRender}};
+             &runRender},
+            {QStringLiteral("class-broker"),
+             QStringLiteral("Runs a Mosquitto broker for a class (class mode)."), &runClassBroker}};
 }
 
 }  // namespace cli

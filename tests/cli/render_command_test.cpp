@@ -353,16 +353,19 @@ TEST(Subcommands, RenderIsInTheTableAndRunsFromTheCommandLine) {
     const cli::Invocation render =
         cli::parseCommandLine({"dravelkine", "render", "--help"}, commands);
     ASSERT_EQ(render.kind, cli::Invocation::Kind::Subcommand);
-    ASSERT_EQ(commands.size(), 1u);
+    const auto renderCommand =
+        std::find_if(commands.begin(), commands.end(),
+                     [](const cli::Subcommand& c) { return c.name == "render"; });
+    ASSERT_NE(renderCommand, commands.end());
     testing::internal::CaptureStdout();
-    EXPECT_EQ(commands[0].run(render.arguments.mid(1)), 0);
+    EXPECT_EQ(renderCommand->run(render.arguments.mid(1)), 0);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Usage: dravelkine render"),
               std::string::npos);
 
     const cli::Invocation version = cli::parseCommandLine({"dravelkine", "--version"}, commands);
     ASSERT_EQ(version.kind, cli::Invocation::Kind::Answered);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(commands[0].run({"--version"}), 0);
+    EXPECT_EQ(renderCommand->run({"--version"}), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), version.message.toStdString());
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "ClassMessage.h"
+
+namespace net::classmode {
+
+/// One learner as the instructor sees him.
+struct RosterRow {
+    QString learnerId;
+    QString name;
+    bool online = false;
+    std::optional<LearnerResult> result;  ///< his latest
+};
+
+/// The instructor's view of the class: a row per learner in the order they first appeared,
+/// and the class's counts per character for one text. UI thread (pure data, no I/O).
+class ClassRoster {
+public:
+    /// Returns the row's index.
+    std::size_t applyPresence(const QString& learnerId, const Presence& presence);
+    std::size_t applyResult(const QString& learnerId, const LearnerResult& result);
+
+    const std::vector<RosterRow>& rows() const { return m_rows; }
+    /// Learners whose latest result is for textId.
+    std::size_t resultsFor(const QString& textId) const;
+    /// Every learner's counts for textId added up, by character.
+    std::map<char32_t, CharacterTally> classTally(const QString& textId) const;
+
+private:
+    RosterRow& row(const QString& learnerId, std::size_t* index);
+
+    std::vector<RosterRow> m_rows;
+    std::unordered_map<QString, std::size_t> m_index;
+};
+
+}  // namespace net::classmode
