@@ -13,7 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -208,7 +208,7 @@ TEST_F(CopyCheckWindowTest, SavesEachCheckWithTheBandAtItsPlaybacksStart_AndFilt
 
     const std::string described = audio::describeBand(busy);
     auto* filter = w.findChild<QComboBox*>("conditionsFilter");
-    auto* list = w.findChild<QTableWidget*>("checkList");
+    auto* list = w.findChild<QTableView*>("checkList");
     ASSERT_NE(filter, nullptr);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(filter->currentText(), "All checks");
@@ -223,9 +223,10 @@ TEST_F(CopyCheckWindowTest, SavesEachCheckWithTheBandAtItsPlaybacksStart_AndFilt
         filter->setCurrentText(QLatin1String(shown.filter));
         ASSERT_EQ(filter->currentText(), shown.filter);
         std::vector<std::string> listed;
-        for (int row = 0; row < list->rowCount(); ++row) {
-            listed.push_back(list->item(row, 3)->text().toStdString());
-            EXPECT_EQ(list->item(row, 2)->text(), "0.0") << "nothing copied";
+        const QAbstractItemModel* rows = list->model();
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            listed.push_back(rows->index(row, 3).data().toString().toStdString());
+            EXPECT_EQ(rows->index(row, 2).data().toString(), "0.0") << "nothing copied";
         }
         EXPECT_EQ(listed, shown.conditions);
         const QList<QAbstractSeries*> series =

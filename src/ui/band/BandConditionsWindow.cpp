@@ -76,10 +76,6 @@ QGroupBox* partBox(const char* name, const QString& title) {
     return box;
 }
 
-QFormLayout* formIn(QWidget* parent) {
-    return new QFormLayout(parent);
-}
-
 }  // namespace
 
 BandConditionsWindow::BandConditionsWindow(TrainingCoordinator& training, QWidget* parent)
@@ -98,6 +94,9 @@ BandConditionsWindow::BandConditionsWindow(TrainingCoordinator& training, QWidge
     }
     m_summary = named(new QLabel, "summary", QStringLiteral("Conditions"));
     m_summary->setWordWrap(true);
+    // Room for the longest preset's line, so the window does not jump as the text changes.
+    m_summary->setMinimumHeight(3 * m_summary->fontMetrics().lineSpacing());
+    m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     toolkit::readShownText(m_summary);
 
     m_filterWidth = rangeSpinBox("filterWidth", QStringLiteral("Receiver filter width (Hz):"),
@@ -120,7 +119,7 @@ BandConditionsWindow::BandConditionsWindow(TrainingCoordinator& training, QWidge
                                BandConditions::kCrashesPerMinute);
     m_crashStrength = rangeSpinBox("crashStrength", QStringLiteral("Crash strength (dB):"),
                                    BandConditions::kCrashStrengthDb);
-    m_stationCount = toolkit::namedSpinBox("stationCount", QStringLiteral("Other stations:"), 0,
+    m_stationCount = toolkit::namedSpinBox("stationCount", QStringLiteral("Number of stations:"), 0,
                                            BandConditions::kMaxStations, 0);
     for (std::size_t i = 0; i < m_stations.size(); ++i) {
         const QString station = QStringLiteral("Station %1 ").arg(i + 1);
@@ -147,22 +146,22 @@ BandConditionsWindow::BandConditionsWindow(TrainingCoordinator& training, QWidge
     auto* top = new QFormLayout;
     top->addRow(m_on);
     top->addRow(QStringLiteral("Preset:"), m_preset);
-    top->addRow(m_summary);
-    top->addRow(QStringLiteral("Receiver filter width (Hz):"), m_filterWidth);
-    formIn(m_noise)->addRow(QStringLiteral("Signal-to-noise ratio (dB):"), m_snr);
-    QFormLayout* fading = formIn(m_fading);
+    auto* receiver = new QFormLayout;
+    receiver->addRow(QStringLiteral("Receiver filter width (Hz):"), m_filterWidth);
+    (new QFormLayout(m_noise))->addRow(QStringLiteral("Signal-to-noise ratio (dB):"), m_snr);
+    QFormLayout* fading = new QFormLayout(m_fading);
     fading->addRow(QStringLiteral("Fading depth (dB):"), m_fadingDepth);
     fading->addRow(QStringLiteral("Fading period (s):"), m_fadingPeriod);
     fading->addRow(QStringLiteral("Fading shape:"), m_fadingShape);
-    formIn(m_flutter)->addRow(QStringLiteral("Flutter rate (Hz):"), m_flutterRate);
-    QFormLayout* statics = formIn(m_statics);
+    (new QFormLayout(m_flutter))->addRow(QStringLiteral("Flutter rate (Hz):"), m_flutterRate);
+    QFormLayout* statics = new QFormLayout(m_statics);
     statics->addRow(QStringLiteral("Crashes per minute:"), m_crashRate);
     statics->addRow(QStringLiteral("Crash strength (dB):"), m_crashStrength);
 
     auto* stationsBox = named(new QGroupBox(QStringLiteral("Other stations")), "stations",
                               QStringLiteral("Other stations"));
     auto* stations = new QGridLayout(stationsBox);
-    auto* countLabel = new QLabel(QStringLiteral("Other stations:"));
+    auto* countLabel = new QLabel(QStringLiteral("Number of stations:"));
     countLabel->setBuddy(m_stationCount);
     stations->addWidget(countLabel, 0, 0);
     stations->addWidget(m_stationCount, 0, 1);
@@ -198,6 +197,8 @@ BandConditionsWindow::BandConditionsWindow(TrainingCoordinator& training, QWidge
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(m_summary);
+    layout->addLayout(receiver);
     layout->addLayout(parts);
     layout->addLayout(bottom);
 

@@ -63,7 +63,7 @@ private:
     QGroupBox* m_statics;       ///< "Static crashes"
     QSpinBox* m_crashRate;      ///< "Crashes per minute:"
     QSpinBox* m_crashStrength;  ///< "Crash strength (dB):"
-    QSpinBox* m_stationCount;   ///< "Other stations:" how many rows below are used
+    QSpinBox* m_stationCount;   ///< "Number of stations:" how many rows below are used
     std::array<StationRow, audio::BandConditions::kMaxStations> m_stations;
     QLineEdit* m_seed;       ///< "Seed:" every random choice of the band comes from it
     QPushButton* m_newSeed;  ///< "New seed"

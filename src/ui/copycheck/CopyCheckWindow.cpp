@@ -19,7 +19,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -29,6 +29,7 @@
 #include "Accessibility.h"
 #include "BandDescription.h"
 #include "BandSettings.h"
+#include "CheckListModel.h"
 #include "CheckReport.h"
 #include "CopyCheckFeed.h"
 #include "Generators.h"
@@ -108,10 +109,9 @@ CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* pa
     m_conditionsFilter = named(new QComboBox, "conditionsFilter", QStringLiteral("Show:"));
     m_conditionsFilter->addItems({QStringLiteral("All checks"), QStringLiteral("Clean checks"),
                                   QStringLiteral("Checks with band conditions")});
-    m_checkList = named(new QTableWidget(0, 4), "checkList", QStringLiteral("Checks"));
-    m_checkList->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Speed (wpm)"),
-                                            QStringLiteral("Accuracy (%)"),
-                                            QStringLiteral("Conditions")});
+    m_checkList = named(new QTableView, "checkList", QStringLiteral("Checks"));
+    m_checkRows = new CheckListModel(m_checkList);
+    m_checkList->setModel(m_checkRows);
     m_checkList->horizontalHeader()->setStretchLastSection(true);
     m_checkList->verticalHeader()->hide();
     m_checkList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -143,13 +143,13 @@ CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* pa
     filterRow->addWidget(m_conditionsFilter);
     filterRow->addStretch();
     historyLayout->addLayout(filterRow);
-    historyLayout->addWidget(m_accuracyChart, 1);
+    historyLayout->addWidget(m_accuracyChart, 2);
     auto* lastRow = new QHBoxLayout;
     lastRow->addWidget(labelFor(QStringLiteral("Last checks:"), m_lastChecks));
     lastRow->addWidget(m_lastChecks);
     lastRow->addStretch();
     historyLayout->addLayout(lastRow);
-    historyLayout->addWidget(m_errorRateChart, 1);
+    historyLayout->addWidget(m_errorRateChart, 2);
     historyLayout->addWidget(m_checkList, 1);
     auto* historyButtons = new QHBoxLayout;
     historyButtons->addWidget(m_exportButton);
@@ -161,7 +161,7 @@ CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* pa
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
-    resize(760, 720);
+    resize(760, 800);
 
     m_exportPathPrompt = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV..."),
@@ -340,7 +340,7 @@ void CopyCheckWindow::refreshHistory() {
     QChart* oldErrors = m_errorRateChart->chart();
     m_errorRateChart->setChart(errors);
     delete oldErrors;
-    refreshCheckList();
+    m_checkRows->setChecks(m_checks.checks(filter));
 }
 
 training::ConditionsFilter CopyCheckWindow::conditionsFilter() const {
@@ -348,22 +348,6 @@ training::ConditionsFilter CopyCheckWindow::conditionsFilter() const {
                                                        training::ConditionsFilter::Clean,
                                                        training::ConditionsFilter::WithConditions};
     return kFilters[std::max(0, m_conditionsFilter->currentIndex())];
-}
-
-void CopyCheckWindow::refreshCheckList() {
-    const std::vector<training::CheckSummary> checks = m_checks.checks(conditionsFilter());
-    m_checkList->setRowCount(static_cast<int>(checks.size()));
-    int row = 0;
-    for (const training::CheckSummary& c : checks) {
-        const QString cells[] = {
-            c.checkedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-            QString::number(c.wpm), training::percentFigure(c.accuracy),
-            c.conditions.isEmpty() ? QStringLiteral("Clean") : c.conditions};
-        for (int column = 0; column < 4; ++column) {
-            m_checkList->setItem(row, column, new QTableWidgetItem(cells[column]));
-        }
-        ++row;
-    }
 }
 
 void CopyCheckWindow::practiseWeakCharacters() {

@@ -17,7 +17,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
+class QTableView;
 class QTabWidget;
 class QTextBrowser;
 
@@ -31,6 +31,7 @@ class PracticeTextTarget;
 
 namespace ui {
 
+class CheckListModel;
 class CopyCheckFeed;
 class TrainingCoordinator;
 
@@ -110,7 +111,6 @@ private:
     /// Shows the result's summary and has screen readers speak it.
     void announceResult(const QString& summary);
     void showStoreMessage();
-    void refreshCheckList();
     training::ConditionsFilter conditionsFilter() const;
 
     QTabWidget* m_tabs;
@@ -123,7 +123,8 @@ private:
     QLabel* m_storeMessage;         ///< what went wrong with the history file, if anything
     QChartView* m_accuracyChart;    ///< accuracy over time, one series per speed
     QComboBox* m_conditionsFilter;  ///< "Show:" all checks, clean ones, or those with conditions
-    QTableWidget* m_checkList;      ///< "Checks": time, speed, accuracy and conditions of each
+    QTableView* m_checkList;        ///< "Checks": time, speed, accuracy and conditions of each
+    CheckListModel* m_checkRows;    ///< what m_checkList shows
     QSpinBox* m_lastChecks;         ///< how many recent checks the error rates cover
     QChartView* m_errorRateChart;   ///< error rate per character over the last checks
     QPushButton* m_exportButton;    ///< "Export CSV...": writes the whole history
