@@ -189,6 +189,12 @@ TEST_F(BandConditionsWindowTest, EachEditReachesTheSessionAtOnce) {
     EXPECT_NO_THROW(c.validate());
     EXPECT_EQ(s->child<QLabel>("summary")->text().toStdString(), audio::describeBand(c));
 
+    auto* seed = s->child<QLineEdit>("seed");
+    seed->clear();
+    emit seed->editingFinished();
+    EXPECT_EQ(c.seed, 18446744073709551615u) << "an emptied seed field changes nothing";
+    EXPECT_EQ(seed->text(), "18446744073709551615");
+
     // A station's offset steps over the gap around the tone, and a value in it is not taken.
     auto* offset = s->child<QSpinBox>("station1Offset");
     offset->setValue(50);

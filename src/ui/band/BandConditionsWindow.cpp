@@ -301,7 +301,11 @@ void BandConditionsWindow::readControls() {
     }
     bool seedRead = false;
     const qulonglong seed = m_seed->text().toULongLong(&seedRead);
-    if (seedRead) c.seed = seed;
+    if (seedRead) {
+        c.seed = seed;
+    } else {
+        m_seed->setText(QString::number(c.seed));  // an emptied field: the seed stays
+    }
     b.softEdgesMs = m_softEdges->value();
     saveBandSettings(b);
     showState();
