@@ -1,6 +1,6 @@
 // Loading and charting a history of 10 000 stored checks: the copy check window reads the
-// accuracy of every check and the error rates of the last 10, builds both charts and paints
-// them (offscreen).
+// accuracy of every check and the error rates of the last 10, builds both charts and the list
+// of checks, and paints the charts (offscreen).
 #include <benchmark/benchmark.h>
 
 #include <QChartView>

@@ -11,7 +11,7 @@ from gi.repository import GLib
 MENUS = {
     "File": ["Print", "Save as audio..."],
     "Random": ["a-z with aoa", "Mix of all + aoa"],
-    "Training": ["Copy check...", "Koch course...", "Speed drill..."],
+    "Training": ["Copy check...", "Koch course...", "Speed drill...", "Band conditions..."],
     "Help": ["About Dravelkine"],
 }
 faults = []
@@ -182,6 +182,30 @@ else:
         if missing:
             read = [(n.getRoleName(), n.name) for n in descendants(drill)]
             faults.append(f"speed drill: not read: {missing} among {read}")
+
+# "Band conditions", opened by its menu item: its switch, parts and seed read with their names.
+BAND_CONTROLS = [
+    ("check box", "Band conditions on"),
+    ("spin button", "Receiver filter width (Hz):"),
+    ("check box", "Noise"),
+    ("spin button", "Signal-to-noise ratio (dB):"),
+    ("spin button", "Station 1 offset (Hz)"),
+    ("text", "Seed:"),
+    ("push button", "New seed"),
+    ("spin button", "Soft edges (ms):"),
+]
+band_item = find(main, "menu item", "Band conditions...")
+if band_item is None:
+    faults.append('menu item "Band conditions..." missing')
+else:
+    band_item.queryAction().doAction(0)
+    band = wait_for('the "Band conditions" window', lambda: window(app, "Band conditions"))
+    if band is not None:
+        missing = [f"{role} {name}" for role, name in BAND_CONTROLS if find(band, role, name) is None]
+        print(f"band conditions controls: {len(BAND_CONTROLS) - len(missing)} read")
+        if missing:
+            read = [(n.getRoleName(), n.name) for n in descendants(band)]
+            faults.append(f"band conditions: not read: {missing} among {read}")
 
 print("\n".join(faults) if faults else "accessibility bus: all read")
 sys.exit(1 if faults else 0)

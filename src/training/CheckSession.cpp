@@ -4,8 +4,9 @@
 
 namespace training {
 
-void CheckSession::started() {
+void CheckSession::started(QString conditions) {
     m_record.begin();
+    m_conditions = std::move(conditions);
     m_playing = true;
     m_savedId.reset();
 }
@@ -24,6 +25,7 @@ CheckSaving CheckSession::check(const QString& copy) {
     entry.sentRecord = m_record.text();
     entry.copy = copy;
     entry.result = m_result;
+    entry.conditions = m_conditions;
     if (m_lesson) {
         entry.lesson = m_lesson;
         entry.passMark = m_passMark;

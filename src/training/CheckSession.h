@@ -36,8 +36,9 @@ public:
     /// The pass mark set with it (0 to 1).
     double passMark() const { return m_passMark; }
 
-    /// A new playback from the first character: a new, empty record.
-    void started();
+    /// A new playback from the first character: a new, empty record, heard under conditions
+    /// (the band conditions in words; empty: a clean tone), which its check is saved with.
+    void started(QString conditions = {});
     /// One character really keyed, with the settings it was keyed with.
     void keyed(std::uint8_t code, const KeyingSettings& settings);
     /// The playback ended: the next check is saved.
@@ -57,6 +58,7 @@ private:
     CheckResult m_result;
     bool m_playing = false;
     std::optional<qint64> m_savedId;  ///< the current record's saved check
+    QString m_conditions;             ///< what the current record was heard under
     std::optional<std::int32_t> m_lesson;
     double m_passMark = 0.0;
 };

@@ -9,7 +9,8 @@
 namespace training {
 namespace {
 
-// Version 1 is the first history; version 2 adds the pass mark a lesson's check was held to.
+// Version 1 is the first history; version 2 adds the pass mark a lesson's check was held to;
+// version 4 the band conditions a check was heard under, NULL for a clean tone.
 constexpr MigrationStep kSteps[] = {
     {1,
      "CREATE TABLE checks ("
@@ -39,6 +40,7 @@ constexpr MigrationStep kSteps[] = {
      " extra INTEGER NOT NULL,"
      " PRIMARY KEY (check_id, ch));"},
     {2, "ALTER TABLE checks ADD COLUMN pass_mark REAL;"},
+    {4, "ALTER TABLE checks ADD COLUMN conditions TEXT;"},
 };
 
 QString isoTime(const QDateTime& t) {
@@ -71,8 +73,8 @@ bool CheckStore::save(const CheckEntry& entry, std::optional<qint64> replaces, q
         const CheckResult& r = entry.result;
         q.prepare(QStringLiteral(
             "INSERT INTO checks (checked_at, wpm, spacing_wpm, tone_hz, device, sent_chars,"
-            " correct, wrong, missed, extra, accuracy, sent_text, copy_text, lesson, pass_mark)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            " correct, wrong, missed, extra, accuracy, sent_text, copy_text, lesson, pass_mark,"
+            " conditions) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         q.addBindValue(isoTime(entry.checkedAt));
         q.addBindValue(entry.settings.wpm);
         q.addBindValue(entry.settings.spacingWpm);
@@ -90,6 +92,8 @@ bool CheckStore::save(const CheckEntry& entry, std::optional<qint64> replaces, q
                                     : QVariant(QMetaType::fromType<int>()));
         q.addBindValue(entry.lesson && entry.passMark ? QVariant(*entry.passMark)
                                                       : QVariant(QMetaType::fromType<double>()));
+        q.addBindValue(entry.conditions.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                                  : QVariant(entry.conditions));
         if (!q.exec()) return false;
         const QVariant newId = q.lastInsertId();
         if (id) *id = newId.toLongLong();
@@ -129,11 +133,24 @@ std::int32_t CheckStore::count() {
     return q && q->next() ? q->value(0).toInt() : 0;
 }
 
-std::vector<AccuracyPoint> CheckStore::accuracyOverTime() {
+QString CheckStore::filterSql(ConditionsFilter filter) {
+    switch (filter) {
+        case ConditionsFilter::All:
+            break;
+        case ConditionsFilter::Clean:
+            return QStringLiteral("conditions IS NULL");
+        case ConditionsFilter::WithConditions:
+            return QStringLiteral("conditions IS NOT NULL");
+    }
+    return QStringLiteral("1");
+}
+
+std::vector<AccuracyPoint> CheckStore::accuracyOverTime(ConditionsFilter filter) {
     std::vector<AccuracyPoint> points;
     auto q = m_history.read(
-        QStringLiteral("SELECT checked_at, wpm, accuracy FROM checks WHERE sent_chars > 0"
-                       " ORDER BY checked_at, id"));
+        QStringLiteral("SELECT checked_at, wpm, accuracy FROM checks WHERE sent_chars > 0 AND %1"
+                       " ORDER BY checked_at, id")
+            .arg(filterSql(filter)));
     while (q && q->next()) {
         const QDateTime t = QDateTime::fromString(q->value(0).toString(), Qt::ISODateWithMs);
         points.push_back({t.toMSecsSinceEpoch(), q->value(1).toInt(), q->value(2).toDouble()});
@@ -141,13 +158,15 @@ std::vector<AccuracyPoint> CheckStore::accuracyOverTime() {
     return points;
 }
 
-std::vector<CharErrorRate> CheckStore::errorRates(std::int32_t lastChecks) {
+std::vector<CharErrorRate> CheckStore::errorRates(std::int32_t lastChecks,
+                                                  ConditionsFilter filter) {
     std::vector<CharErrorRate> rates;
     auto q = m_history.read(
         QStringLiteral(
             "SELECT ch, SUM(sent), SUM(wrong + missed) FROM check_chars WHERE check_id IN"
-            " (SELECT id FROM checks ORDER BY checked_at DESC, id DESC LIMIT ?)"
-            " GROUP BY ch HAVING SUM(sent) > 0"),
+            " (SELECT id FROM checks WHERE %1 ORDER BY checked_at DESC, id DESC LIMIT ?)"
+            " GROUP BY ch HAVING SUM(sent) > 0")
+            .arg(filterSql(filter)),
         {lastChecks});
     while (q && q->next()) {
         rates.push_back(
@@ -156,6 +175,19 @@ std::vector<CharErrorRate> CheckStore::errorRates(std::int32_t lastChecks) {
     std::sort(rates.begin(), rates.end(),
               [](const CharErrorRate& x, const CharErrorRate& y) { return x.code < y.code; });
     return rates;
+}
+
+std::vector<CheckSummary> CheckStore::checks(ConditionsFilter filter) {
+    std::vector<CheckSummary> list;
+    auto q = m_history.read(
+        QStringLiteral("SELECT checked_at, wpm, accuracy, conditions FROM checks WHERE %1"
+                       " ORDER BY checked_at DESC, id DESC")
+            .arg(filterSql(filter)));
+    while (q && q->next()) {
+        list.push_back({QDateTime::fromString(q->value(0).toString(), Qt::ISODateWithMs),
+                        q->value(1).toInt(), q->value(2).toDouble(), q->value(3).toString()});
+    }
+    return list;
 }
 
 }  // namespace training

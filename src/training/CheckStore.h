@@ -25,6 +25,23 @@ struct CheckEntry {
     std::string sentRecord;              ///< the record as keyed (Windows-1252)
     QString copy;                        ///< the copy as typed
     CheckResult result;
+    /// The band conditions the record was heard under, in words; empty: a clean tone.
+    QString conditions;
+};
+
+/// Which checks a reading of the history covers, by the band they were heard on.
+enum class ConditionsFilter {
+    All,             ///< every check
+    Clean,           ///< checks heard as a clean tone
+    WithConditions,  ///< checks heard under band conditions
+};
+
+/// One check in the list of the history.
+struct CheckSummary {
+    QDateTime checkedAt;
+    std::int32_t wpm;    ///< character speed [words per minute]
+    double accuracy;     ///< 0 to 1
+    QString conditions;  ///< as stored; empty: clean
 };
 
 /// One point of the accuracy chart.
@@ -68,11 +85,19 @@ public:
 
     std::int32_t count();
 
-    /// Accuracy of every check with something sent, oldest first.
-    std::vector<AccuracyPoint> accuracyOverTime();
+    /// Accuracy of every check with something sent that filter covers, oldest first.
+    std::vector<AccuracyPoint> accuracyOverTime(ConditionsFilter filter = ConditionsFilter::All);
 
-    /// Error rates per character over the last lastChecks checks, by character code.
-    std::vector<CharErrorRate> errorRates(std::int32_t lastChecks);
+    /// Error rates per character over the last lastChecks checks that filter covers, by
+    /// character code.
+    std::vector<CharErrorRate> errorRates(std::int32_t lastChecks,
+                                          ConditionsFilter filter = ConditionsFilter::All);
+
+    /// The checks filter covers, newest first.
+    std::vector<CheckSummary> checks(ConditionsFilter filter = ConditionsFilter::All);
+
+    /// The SQL condition on table checks that keeps what filter covers ("1" for all).
+    static QString filterSql(ConditionsFilter filter);
 
 private:
     HistoryDatabase& m_history;

@@ -20,7 +20,7 @@ QString csvField(const QString& value) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-bool exportCsv(HistoryDatabase& history, QIODevice& out) {
+bool exportCsv(HistoryDatabase& history, QIODevice& out, ConditionsFilter filter) {
     // Per-character counts, joined into one field per check: "q 1/3" is 1 correct of 3 sent,
     // "+e 2" two extra e.
     std::map<qint64, QStringList> perCheck;
@@ -37,10 +37,12 @@ bool exportCsv(HistoryDatabase& history, QIODevice& out) {
         if (chars->value(4).toInt() > 0)
             parts << QStringLiteral("+%1 %2").arg(ch, chars->value(4).toString());
     }
-    auto q = history.read(QStringLiteral(
-        "SELECT id, checked_at, wpm, spacing_wpm, tone_hz, device, sent_chars, correct, wrong,"
-        " missed, extra, accuracy, lesson, sent_text, copy_text FROM checks"
-        " ORDER BY checked_at, id"));
+    auto q = history.read(
+        QStringLiteral(
+            "SELECT id, checked_at, wpm, spacing_wpm, tone_hz, device, sent_chars, correct, wrong,"
+            " missed, extra, accuracy, lesson, sent_text, copy_text, conditions FROM checks"
+            " WHERE %1 ORDER BY checked_at, id")
+            .arg(CheckStore::filterSql(filter)));
     if (!q) return false;
     const QStringList header = {QStringLiteral("time"),          QStringLiteral("speed (wpm)"),
                                 QStringLiteral("spacing (wpm)"), QStringLiteral("tone (Hz)"),
@@ -49,7 +51,7 @@ bool exportCsv(HistoryDatabase& history, QIODevice& out) {
                                 QStringLiteral("missed"),        QStringLiteral("extra"),
                                 QStringLiteral("accuracy (%)"),  QStringLiteral("lesson"),
                                 QStringLiteral("per character"), QStringLiteral("sent"),
-                                QStringLiteral("copied")};
+                                QStringLiteral("copied"),        QStringLiteral("conditions")};
     const auto writeRow = [&out](const QStringList& fields) {
         QStringList quoted;
         for (const QString& f : fields) quoted << csvField(f);
@@ -62,7 +64,7 @@ bool exportCsv(HistoryDatabase& history, QIODevice& out) {
         row << percentFigure(q->value(11).toDouble());
         row << (q->value(12).isNull() ? QString() : q->value(12).toString());
         row << perCheck[q->value(0).toLongLong()].join(QStringLiteral("; "));
-        row << q->value(13).toString() << q->value(14).toString();
+        row << q->value(13).toString() << q->value(14).toString() << q->value(15).toString();
         if (!writeRow(row)) return false;
     }
     return true;

@@ -92,12 +92,62 @@ TEST(HistoryCsv, ExportsTheWholeHistoryAsRfc4180Csv) {
     const QString csv = QString::fromUtf8(out.data());
     const QStringList expected = {
         "time,speed (wpm),spacing (wpm),tone (Hz),device,characters sent,correct,wrong,missed,"
-        "extra,accuracy (%),lesson,per character,sent,copied",
+        "extra,accuracy (%),lesson,per character,sent,copied,conditions",
         "2027-01-15T08:00:00.000Z,18,16,650,SoundCard,7,7,0,0,3,100.0,7,"
         "\"\"\" 2/2; , 1/1; a 1/1; +e 1; j 1/1; +j 1; l 1/1; +n 1; ø 1/1\",\"øl, \"\"ja\"\"\","
-        "\"øl, \"\"ja\"\"\nnej\"",
-        "2027-01-15T08:00:05.000Z,12,10,650,SoundCard,2,2,0,0,0,100.0,,a 1/1; b 1/1,ab,ab", ""};
+        "\"øl, \"\"ja\"\"\nnej\",",
+        "2027-01-15T08:00:05.000Z,12,10,650,SoundCard,2,2,0,0,0,100.0,,a 1/1; b 1/1,ab,ab,", ""};
     EXPECT_EQ(csv.toStdString(), expected.join("\r\n").toStdString());
+}
+
+TEST(CheckStore, KeepsTheBandConditionsOfEachCheck_AndReadsCleanOnesWithThemOrApart) {
+    QTemporaryDir dir;
+    HistoryDatabase history(dir.filePath("h.sqlite"));
+    CheckStore& store = history.store<CheckStore>();
+    CheckEntry clean = entry("qq", "qa", 20, 0);
+    CheckEntry heard = entry("zz", "zz", 25, 10);
+    heard.conditions = QStringLiteral("Summer static; seed 9; filter 500 Hz, \"noise\"");
+    CheckEntry later = entry("qz", "qz", 30, 20);
+    later.conditions = QStringLiteral("seed 2; flutter 10 Hz");
+    for (const CheckEntry& e : {clean, heard, later}) ASSERT_TRUE(store.save(e));
+
+    struct Case {
+        ConditionsFilter filter;
+        std::vector<std::int32_t> speedsNewestFirst;
+        std::vector<std::uint8_t> ratedCharacters;
+        int csvRows;
+    };
+    for (const Case& c : {Case{ConditionsFilter::All, {30, 25, 20}, {'q', 'z'}, 3},
+                          Case{ConditionsFilter::Clean, {20}, {'q'}, 1},
+                          Case{ConditionsFilter::WithConditions, {30, 25}, {'q', 'z'}, 2}}) {
+        SCOPED_TRACE(static_cast<int>(c.filter));
+        std::vector<std::int32_t> speeds;
+        for (const CheckSummary& s : store.checks(c.filter)) {
+            speeds.push_back(s.wpm);
+            EXPECT_EQ(s.conditions, s.wpm == 25   ? heard.conditions
+                                    : s.wpm == 30 ? later.conditions
+                                                  : QString());
+        }
+        EXPECT_EQ(speeds, c.speedsNewestFirst);
+        EXPECT_EQ(store.accuracyOverTime(c.filter).size(), c.speedsNewestFirst.size());
+        std::vector<std::uint8_t> rated;
+        for (const CharErrorRate& r : store.errorRates(10, c.filter)) rated.push_back(r.code);
+        EXPECT_EQ(rated, c.ratedCharacters);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(exportCsv(history, out, c.filter));
+        EXPECT_EQ(out.data().count("\r\n"), c.csvRows + 1);
+    }
+    // The last checks are counted among those the filter covers: the last clean one is the
+    // oldest check of all.
+    const auto lastClean = store.errorRates(1, ConditionsFilter::Clean);
+    ASSERT_EQ(lastClean.size(), 1u);
+    EXPECT_EQ(lastClean[0].errors, 1);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(exportCsv(history, out, ConditionsFilter::WithConditions));
+    EXPECT_TRUE(out.data().contains(",\"Summer static; seed 9; filter 500 Hz, \"\"noise\"\"\"\r\n"))
+        << out.data().toStdString();
 }
 
 TEST(HistoryDatabase, SetsADamagedFileAsideAndStartsAFreshHistory) {
@@ -232,6 +282,7 @@ const char* const kWrittenSchema[] = {
     " wpm INTEGER NOT NULL,"
     " time_ms INTEGER,"
     " PRIMARY KEY (run_id, position));",
+    "ALTER TABLE checks ADD COLUMN conditions TEXT;",
 };
 constexpr int kWrittenVersion = static_cast<int>(std::size(kWrittenSchema));
 
@@ -286,7 +337,7 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
         std::int32_t highestPassed;
         std::optional<std::int32_t> chosenLesson;
     };
-    for (const Case c : {Case{1, 0, std::nullopt}, Case{2, 7, 8}}) {
+    for (const Case c : {Case{1, 0, std::nullopt}, Case{2, 7, 8}, Case{3, 7, 8}}) {
         SCOPED_TRACE(c.version);
         QTemporaryDir dir;
         const QString path = dir.filePath("copy-checks.sqlite");
@@ -326,10 +377,12 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
         ASSERT_EQ(rows.size(), 4) << out.data().toStdString();
         EXPECT_EQ(rows[1].toStdString(),
                   "2027-01-15T08:00:00.000Z,18,16,650,SoundCard,4,3,1,0,0,75.0,7,"
-                  "a 0/1; b 1/1; l 1/1; ø 1/1,øl ab,øl xb");
+                  "a 0/1; b 1/1; l 1/1; ø 1/1,øl ab,øl xb,");
         EXPECT_EQ(rows[2].toStdString(),
                   "2027-01-15T08:00:05.000Z,12,10,700,PCspeaker,2,2,0,0,1,100.0,,"
-                  "a 1/1; b 1/1; +e 1,ab,abe");
+                  "a 1/1; b 1/1; +e 1,ab,abe,");
+        EXPECT_EQ(checks.checks(ConditionsFilter::Clean).size(), 2u) << "older checks were clean";
+        EXPECT_TRUE(checks.checks(ConditionsFilter::WithConditions).empty());
 
         CourseStore& course = history.store<CourseStore>();
         CourseProgress progress = course.progress();
@@ -355,6 +408,13 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
         run.startWpm = run.topWpm = run.finalWpm = 20;
         ASSERT_TRUE(drills.save(run)) << history.message().toStdString();
         EXPECT_EQ(drills.runsOverTime(DrillMode::Callsigns).size(), 1u);
+        CheckEntry heard = entry("abc", "abc", 22, 120);
+        heard.conditions = QStringLiteral("Weak signal; seed 3; filter 400 Hz; noise 3 dB SNR");
+        ASSERT_TRUE(checks.save(heard)) << history.message().toStdString();
+        const auto withConditions = checks.checks(ConditionsFilter::WithConditions);
+        ASSERT_EQ(withConditions.size(), 1u);
+        EXPECT_EQ(withConditions[0].conditions, heard.conditions);
+        EXPECT_EQ(withConditions[0].wpm, 22);
     }
     // A new file gets the same tables, column for column, as the schema wrote.
     QTemporaryDir dir;

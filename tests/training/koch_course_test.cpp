@@ -221,12 +221,14 @@ TEST(KochCourse, AHistoryOfTheFirstSchemaKeepsItsChecksAndGainsTheCourse) {
         ASSERT_TRUE(history.store<CheckStore>().save(e)) << history.message().toStdString();
     }
     {
-        // Back to what the first schema had: no pass mark, no course table, no drill tables.
+        // Back to what the first schema had: no pass mark, no course table, no drill tables,
+        // no band conditions.
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "old");
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec("ALTER TABLE checks DROP COLUMN pass_mark"));
+        ASSERT_TRUE(q.exec("ALTER TABLE checks DROP COLUMN conditions"));
         ASSERT_TRUE(q.exec("DROP TABLE course"));
         ASSERT_TRUE(q.exec("DROP TABLE drill_items"));
         ASSERT_TRUE(q.exec("DROP TABLE drill_runs"));

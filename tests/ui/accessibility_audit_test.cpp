@@ -217,6 +217,7 @@ TEST_F(AccessibilityAudit, EveryWindowReadsWhole) {
         {"Copy check", open("Copycheck1", "CopyCheckWindow")},
         {"Koch course", open("Kochcourse1", "KochCourseWindow")},
         {"Speed drill", open("Speeddrill1", "SpeedDrillWindow")},
+        {"Band conditions", open("Bandconditions1", "BandConditionsWindow")},
     };
     for (const auto& [title, window] : windows) {
         SCOPED_TRACE(title);

@@ -6,20 +6,26 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <algorithm>
 #include <optional>
 
+#include "BandDescription.h"
 #include "RecordingTarget.h"
+#include "TrainingCoordinator.h"
+#include "VirtualSession.h"
 
 namespace ui {
 namespace {
@@ -166,8 +172,8 @@ TEST_F(CopyCheckWindowTest, ExportsTheHistory_AndNamesEveryControl) {
 
     for (const char* name :
          {"tabs", "copyBox", "checkButton", "clearButton", "resultView", "resultText",
-          "storeMessage", "accuracyChart", "lastChecks", "errorRateChart", "exportButton",
-          "practiseButton", "historyMessage"}) {
+          "storeMessage", "conditionsFilter", "checkList", "accuracyChart", "lastChecks",
+          "errorRateChart", "exportButton", "practiseButton", "historyMessage"}) {
         SCOPED_TRACE(name);
         const QWidget* control = w.findChild<QWidget*>(name);
         ASSERT_NE(control, nullptr);
@@ -175,6 +181,75 @@ TEST_F(CopyCheckWindowTest, ExportsTheHistory_AndNamesEveryControl) {
     }
     EXPECT_EQ(w.windowTitle(), "Copy check");
     EXPECT_FALSE(w.isModal());
+}
+
+TEST_F(CopyCheckWindowTest, SavesEachCheckWithTheBandAtItsPlaybacksStart_AndFiltersTheHistory) {
+    uitest::VirtualSession session;
+    practice::Random random{[] { return 3u; }};
+    TrainingCoordinator training(session, nullptr, random, dbPath());
+    training.registerWindow(CopyCheckWindow::kWindowName,
+                            [](TrainingCoordinator& t) { return new CopyCheckWindow(t); });
+    auto& w = training.window<CopyCheckWindow>(CopyCheckWindow::kWindowName);
+    w.show();
+    session.text.assign("et");
+    session.playFromStart();  // clean
+
+    audio::BandConditions busy = *audio::findBandPreset("Busy band");
+    busy.seed = 5;
+    session.band.on = true;
+    session.band.conditions = busy;
+    // Switched off while it plays: the check keeps what its playback started in.
+    session.output.onCall([&session] { session.band.on = false; });
+    session.playFromStart();
+    session.output.onCall(nullptr);
+    EXPECT_FALSE(session.band.on);
+    session.band.softEdgesMs = 5;  // a softer tone, but no band
+    session.playFromStart();
+
+    const std::string described = audio::describeBand(busy);
+    auto* filter = w.findChild<QComboBox*>("conditionsFilter");
+    auto* list = w.findChild<QTableView*>("checkList");
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(filter->currentText(), "All checks");
+    struct Shown {
+        const char* filter;
+        std::vector<std::string> conditions;  // newest first
+    };
+    for (const Shown& shown : {Shown{"All checks", {"Clean", described, "Clean"}},
+                               Shown{"Clean checks", {"Clean", "Clean"}},
+                               Shown{"Checks with band conditions", {described}}}) {
+        SCOPED_TRACE(shown.filter);
+        filter->setCurrentText(QLatin1String(shown.filter));
+        ASSERT_EQ(filter->currentText(), shown.filter);
+        std::vector<std::string> listed;
+        const QAbstractItemModel* rows = list->model();
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            listed.push_back(rows->index(row, 3).data().toString().toStdString());
+            EXPECT_EQ(rows->index(row, 2).data().toString(), "0.0") << "nothing copied";
+        }
+        EXPECT_EQ(listed, shown.conditions);
+        const QList<QAbstractSeries*> series =
+            w.findChild<QChartView*>("accuracyChart")->chart()->series();
+        ASSERT_EQ(series.size(), 1);
+        EXPECT_EQ(static_cast<QLineSeries*>(series[0])->count(),
+                  static_cast<int>(shown.conditions.size()));
+
+        const QString csv = dir.filePath("out.csv");
+        w.setExportPathPrompt([csv] { return csv; });
+        w.exportCsv();
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readLine().endsWith(",conditions\r\n"));
+        std::vector<std::string> exported;
+        while (!f.atEnd()) {
+            const QString row = QString::fromUtf8(f.readLine()).trimmed();
+            exported.push_back(row.endsWith(",") ? "Clean"
+                                                 : row.section(",\"", 1).chopped(1).toStdString());
+        }
+        std::reverse(exported.begin(), exported.end());
+        EXPECT_EQ(exported, shown.conditions);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,9 @@ namespace audio {
 
 namespace {
 
-void checkRange(const char* what, double value, double low, double high) {
+void checkRange(const char* what, double value, BandRange range) {
+    const double low = range.low;
+    const double high = range.high;
     // Written so that NaN fails as well.
     if (!(value >= low && value <= high)) {
         throw engine::UserError(std::string(what) + " must be between " +
@@ -109,20 +111,20 @@ bool BandConditions::anyPartOn() const {
 }
 
 void BandConditions::validate() const {
-    checkRange("The filter width (Hz)", filterWidthHz, 100.0, 3000.0);
-    checkRange("The signal-to-noise ratio (dB)", snrDb, -10.0, 40.0);
-    checkRange("The fading depth (dB)", fadingDepthDb, 0.0, 30.0);
-    checkRange("The fading period (s)", fadingPeriodS, 2.0, 60.0);
-    checkRange("The flutter rate (Hz)", flutterHz, 5.0, 20.0);
-    checkRange("The static crashes per minute", crashesPerMinute, 1.0, 120.0);
-    checkRange("The static strength (dB)", crashStrengthDb, -20.0, 20.0);
-    checkRange("The number of other stations", stationCount, 0.0, kMaxStations);
+    checkRange("The filter width (Hz)", filterWidthHz, kFilterWidthHz);
+    checkRange("The signal-to-noise ratio (dB)", snrDb, kSnrDb);
+    checkRange("The fading depth (dB)", fadingDepthDb, kFadingDepthDb);
+    checkRange("The fading period (s)", fadingPeriodS, kFadingPeriodS);
+    checkRange("The flutter rate (Hz)", flutterHz, kFlutterHz);
+    checkRange("The static crashes per minute", crashesPerMinute, kCrashesPerMinute);
+    checkRange("The static strength (dB)", crashStrengthDb, kCrashStrengthDb);
+    checkRange("The number of other stations", stationCount, {0.0, kMaxStations});
     for (int i = 0; i < stationCount; ++i) {
         const OtherStation& s = stations[static_cast<std::size_t>(i)];
         const double offsetHz = s.offsetHz < 0.0 ? -s.offsetHz : s.offsetHz;
-        checkRange("A station's offset (Hz)", offsetHz, 50.0, 800.0);
-        checkRange("A station's speed (wpm)", s.wpm, 15.0, 35.0);
-        checkRange("A station's strength (dB)", s.strengthDb, -30.0, 10.0);
+        checkRange("A station's offset (Hz)", offsetHz, kStationOffsetHz);
+        checkRange("A station's speed (wpm)", s.wpm, kStationWpm);
+        checkRange("A station's strength (dB)", s.strengthDb, kStationStrengthDb);
     }
 }
 

@@ -22,10 +22,28 @@ struct OtherStation {
     friend bool operator==(const OtherStation&, const OtherStation&) = default;
 };
 
+/// The values a setting of the band model may take, both ends included.
+struct BandRange {
+    double low;
+    double high;
+};
+
 /// The settings of the band model. Each part is off by default, so a default-constructed
 /// value leaves the wanted signal untouched. A plain value; any thread.
 struct BandConditions {
     static constexpr int kMaxStations = 5;
+
+    /// The ranges validate() holds the settings to; a station's offset by its size, either side.
+    static constexpr BandRange kFilterWidthHz{100.0, 3000.0};
+    static constexpr BandRange kSnrDb{-10.0, 40.0};
+    static constexpr BandRange kFadingDepthDb{0.0, 30.0};
+    static constexpr BandRange kFadingPeriodS{2.0, 60.0};
+    static constexpr BandRange kFlutterHz{5.0, 20.0};
+    static constexpr BandRange kCrashesPerMinute{1.0, 120.0};
+    static constexpr BandRange kCrashStrengthDb{-20.0, 20.0};
+    static constexpr BandRange kStationOffsetHz{50.0, 800.0};
+    static constexpr BandRange kStationWpm{15.0, 35.0};
+    static constexpr BandRange kStationStrengthDb{-30.0, 10.0};
 
     double filterWidthHz = 500.0;  ///< receiver band-pass width [Hz], 100..3000, on the tone
 

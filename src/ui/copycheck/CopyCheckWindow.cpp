@@ -5,11 +5,13 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDateTimeAxis>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPlainTextEdit>
@@ -17,6 +19,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -24,6 +27,9 @@
 #include <map>
 
 #include "Accessibility.h"
+#include "BandDescription.h"
+#include "BandSettings.h"
+#include "CheckListModel.h"
 #include "CheckReport.h"
 #include "CopyCheckFeed.h"
 #include "Generators.h"
@@ -100,6 +106,17 @@ CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* pa
     copyLayout->addWidget(m_storeMessage);
     m_tabs->addTab(copyPage, QStringLiteral("Copy"));
 
+    m_conditionsFilter = named(new QComboBox, "conditionsFilter", QStringLiteral("Show:"));
+    m_conditionsFilter->addItems({QStringLiteral("All checks"), QStringLiteral("Clean checks"),
+                                  QStringLiteral("Checks with band conditions")});
+    m_checkList = named(new QTableView, "checkList", QStringLiteral("Checks"));
+    m_checkRows = new CheckListModel(m_checkList);
+    m_checkList->setModel(m_checkRows);
+    m_checkList->horizontalHeader()->setStretchLastSection(true);
+    m_checkList->verticalHeader()->hide();
+    m_checkList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_checkList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_checkList->setMinimumHeight(120);
     m_accuracyChart = named(new QChartView, "accuracyChart", QStringLiteral("Accuracy over time"));
     m_lastChecks = named(new QSpinBox, "lastChecks", QStringLiteral("Last checks:"));
     m_lastChecks->setRange(1, 1000);
@@ -121,13 +138,19 @@ CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* pa
 
     auto* historyPage = new QWidget;
     auto* historyLayout = new QVBoxLayout(historyPage);
-    historyLayout->addWidget(m_accuracyChart, 1);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(labelFor(QStringLiteral("Show:"), m_conditionsFilter));
+    filterRow->addWidget(m_conditionsFilter);
+    filterRow->addStretch();
+    historyLayout->addLayout(filterRow);
+    historyLayout->addWidget(m_accuracyChart, 2);
     auto* lastRow = new QHBoxLayout;
     lastRow->addWidget(labelFor(QStringLiteral("Last checks:"), m_lastChecks));
     lastRow->addWidget(m_lastChecks);
     lastRow->addStretch();
     historyLayout->addLayout(lastRow);
-    historyLayout->addWidget(m_errorRateChart, 1);
+    historyLayout->addWidget(m_errorRateChart, 2);
+    historyLayout->addWidget(m_checkList, 1);
     auto* historyButtons = new QHBoxLayout;
     historyButtons->addWidget(m_exportButton);
     historyButtons->addWidget(m_practiseButton);
@@ -138,7 +161,7 @@ CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* pa
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
-    resize(760, 640);
+    resize(760, 800);
 
     m_exportPathPrompt = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV..."),
@@ -156,6 +179,8 @@ CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* pa
     }
     connect(m_clearButton, &QPushButton::clicked, this, &CopyCheckWindow::clearCopy);
     connect(m_lastChecks, &QSpinBox::valueChanged, this, &CopyCheckWindow::refreshHistory);
+    connect(m_conditionsFilter, &QComboBox::currentIndexChanged, this,
+            &CopyCheckWindow::refreshHistory);
     connect(m_exportButton, &QPushButton::clicked, this, &CopyCheckWindow::exportCsv);
     connect(m_practiseButton, &QPushButton::clicked, this,
             &CopyCheckWindow::practiseWeakCharacters);
@@ -168,6 +193,7 @@ CopyCheckWindow::CopyCheckWindow(TrainingCoordinator& training, QWidget* parent)
     : CopyCheckWindow(training.history(), parent) {
     PracticeSession& session = training.session();
     setPracticeTextTarget(&session.practiceText());
+    m_band = &session.bandSettings();
     m_feed = std::make_unique<CopyCheckFeed>(*this, *this, session.player());
     // A lesson's text is set before the lesson is: any later change is no lesson.
     connect(&training, &TrainingCoordinator::practiceTextChanged, this,
@@ -189,7 +215,9 @@ void CopyCheckWindow::setPracticeTextTarget(practice::PracticeTextTarget* target
 }
 
 void CopyCheckWindow::playbackStarted() {
-    m_session.started();
+    const bool onBand = m_band != nullptr && m_band->conditionsApplied();
+    m_session.started(onBand ? QString::fromStdString(audio::describeBand(m_band->conditions))
+                             : QString());
     m_copyBox->clear();
 }
 
@@ -255,7 +283,8 @@ void CopyCheckWindow::refreshHistory() {
     std::map<std::int32_t, QList<QPointF>> bySpeed;
     qint64 firstMs = std::numeric_limits<qint64>::max();
     qint64 lastMs = std::numeric_limits<qint64>::min();
-    for (const training::AccuracyPoint& p : m_checks.accuracyOverTime()) {
+    const training::ConditionsFilter filter = conditionsFilter();
+    for (const training::AccuracyPoint& p : m_checks.accuracyOverTime(filter)) {
         firstMs = std::min(firstMs, p.checkedAtMs);
         lastMs = std::max(lastMs, p.checkedAtMs);
         bySpeed[p.wpm].append(QPointF(static_cast<qreal>(p.checkedAtMs), p.accuracy * 100.0));
@@ -291,7 +320,7 @@ void CopyCheckWindow::refreshHistory() {
         QStringLiteral("Error rate per character, last %1 checks").arg(m_lastChecks->value()));
     auto* set = new QBarSet(QStringLiteral("Error rate (%)"));
     QStringList characters;
-    for (const training::CharErrorRate& r : m_checks.errorRates(m_lastChecks->value())) {
+    for (const training::CharErrorRate& r : m_checks.errorRates(m_lastChecks->value(), filter)) {
         characters << training::displayCharacter(r.code);
         *set << r.rate() * 100.0;
     }
@@ -311,6 +340,14 @@ void CopyCheckWindow::refreshHistory() {
     QChart* oldErrors = m_errorRateChart->chart();
     m_errorRateChart->setChart(errors);
     delete oldErrors;
+    m_checkRows->setChecks(m_checks.checks(filter));
+}
+
+training::ConditionsFilter CopyCheckWindow::conditionsFilter() const {
+    constexpr training::ConditionsFilter kFilters[] = {training::ConditionsFilter::All,
+                                                       training::ConditionsFilter::Clean,
+                                                       training::ConditionsFilter::WithConditions};
+    return kFilters[std::max(0, m_conditionsFilter->currentIndex())];
 }
 
 void CopyCheckWindow::practiseWeakCharacters() {
@@ -333,7 +370,7 @@ void CopyCheckWindow::exportCsv() {
     if (path.isEmpty()) return;
     QFile file(path);
     const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                    training::exportCsv(m_history, file);
+                    training::exportCsv(m_history, file, conditionsFilter());
     toolkit::showText(m_historyMessage,
                       ok ? QStringLiteral("History written to %1.").arg(path)
                          : QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));

@@ -12,12 +12,18 @@
 
 class QChart;
 class QChartView;
+class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class QTableView;
 class QTabWidget;
 class QTextBrowser;
+
+namespace audio {
+struct BandSettings;
+}
 
 namespace practice {
 class PracticeTextTarget;
@@ -25,6 +31,7 @@ class PracticeTextTarget;
 
 namespace ui {
 
+class CheckListModel;
 class CopyCheckFeed;
 class TrainingCoordinator;
 
@@ -42,8 +49,9 @@ public:
     /// window.
     explicit CopyCheckWindow(training::HistoryDatabase& history, QWidget* parent = nullptr);
     /// The window of the training windows: the history of training, fed by the player of its
-    /// session while visible, practising into its practice text, and forgetting the lesson
-    /// when that text changes. training outlives the window.
+    /// session while visible, practising into its practice text, forgetting the lesson when
+    /// that text changes, and saving each check with the session's band conditions at its
+    /// playback's start. training outlives the window.
     explicit CopyCheckWindow(TrainingCoordinator& training, QWidget* parent = nullptr);
     ~CopyCheckWindow() override;
 
@@ -70,7 +78,8 @@ public:
     /// window comes to the front with the focus in the copy box, and a new record begins.
     void openForLesson(std::int32_t lesson, double passMark);
 
-    /// A new playback from the first character: a new record, the copy box cleared.
+    /// A new playback from the first character: a new record, heard under the band conditions
+    /// set now, the copy box cleared.
     void playbackStarted() override;
     /// One character really keyed, with the settings it was keyed with.
     void characterKeyed(std::uint8_t code, const engine::KeyingSettings& settings) override;
@@ -84,11 +93,11 @@ public:
     void clearCopy();
     /// Shows the "Copy" tab with the focus in the copy box.
     void focusCopyBox();
-    /// Reloads both history charts from the store.
+    /// Reloads both history charts and the list of checks from the store, as "Show:" filters.
     void refreshHistory();
     /// "Practise weak characters".
     void practiseWeakCharacters();
-    /// "Export CSV...".
+    /// "Export CSV...": the checks "Show:" filters.
     void exportCsv();
 
     /// The last result shown.
@@ -102,6 +111,7 @@ private:
     /// Shows the result's summary and has screen readers speak it.
     void announceResult(const QString& summary);
     void showStoreMessage();
+    training::ConditionsFilter conditionsFilter() const;
 
     QTabWidget* m_tabs;
     QPlainTextEdit* m_copyBox;      ///< what the learner typed, in a monospace font
@@ -112,6 +122,9 @@ private:
     QPlainTextEdit* m_resultText;   ///< the same result as plain text, for screen readers
     QLabel* m_storeMessage;         ///< what went wrong with the history file, if anything
     QChartView* m_accuracyChart;    ///< accuracy over time, one series per speed
+    QComboBox* m_conditionsFilter;  ///< "Show:" all checks, clean ones, or those with conditions
+    QTableView* m_checkList;        ///< "Checks": time, speed, accuracy and conditions of each
+    CheckListModel* m_checkRows;    ///< what m_checkList shows
     QSpinBox* m_lastChecks;         ///< how many recent checks the error rates cover
     QChartView* m_errorRateChart;   ///< error rate per character over the last checks
     QPushButton* m_exportButton;    ///< "Export CSV...": writes the whole history
@@ -123,7 +136,8 @@ private:
     training::CheckSession m_session;
     practice::PracticeTextTarget* m_target = nullptr;
     std::function<QString()> m_exportPathPrompt;
-    std::unique_ptr<CopyCheckFeed> m_feed;  ///< the player's record, while the window is open
+    std::unique_ptr<CopyCheckFeed> m_feed;        ///< the player's record, while the window is open
+    const audio::BandSettings* m_band = nullptr;  ///< the session's band; nullptr: always clean
 };
 
 }  // namespace ui

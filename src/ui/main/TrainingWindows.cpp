@@ -2,6 +2,7 @@
 
 #include <QMenu>
 
+#include "BandConditionsWindow.h"
 #include "CopyCheckWindow.h"
 #include "KochCourseWindow.h"
 #include "SpeedDrillWindow.h"
@@ -19,6 +20,7 @@ void addTrainingWindows(TrainingCoordinator& training, QMenu& menu) {
     training.addWindow(menu, "Speeddrill1", QStringLiteral("Speed drill..."),
                        SpeedDrillWindow::kWindowName,
                        [](TrainingCoordinator& t) { return new SpeedDrillWindow(t); });
+    addBandConditionsWindow(training, menu);
 }
 
 }  // namespace ui
