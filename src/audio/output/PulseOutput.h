@@ -15,6 +15,7 @@ struct pa_mainloop;
 
 namespace audio {
 
+class LiveMix;
 class PcSpeaker;
 
 /// The sound output on the desktop's sound server (PulseAudio or PipeWire's PulseAudio
@@ -65,6 +66,12 @@ public:
     void beep(std::int32_t frequencyHz, std::int32_t durationMs) override;
     void wait(std::int32_t durationMs) override;
     void stepTimerStarted(std::int32_t intervalMs) override;
+    /// A live sound other than the clean one is heard on a stream of its own, signed 16-bit at
+    /// LiveMix::streamRate(): the band runs from now on, in the gaps too, the tones resampled,
+    /// shaped and mixed onto it at their places; the clean one fades the band out over
+    /// LiveMix::kFadeMs and the tones that follow sound as without it, byte for byte.
+    /// Conditions the band model rejects leave the tones clean.
+    void setLiveSound(const LiveSound& sound) override;
 
     /// Path of the PC speaker device that beeps use; empty when they go to the sound server.
     std::string beepDevice() const;
@@ -80,6 +87,11 @@ private:
         std::int32_t sampleRate;
         std::vector<std::uint8_t> samples;
     };
+    struct LiveChange {
+        std::int64_t atNs;  // on the timeline
+        LiveSound sound;
+        std::unique_ptr<LiveMix> mix;  // nullptr for a clean sound
+    };
     class Worker;
 
     /// The timeline's clock [ns]: the steady clock, moved onto the server's by m_skewNs.
@@ -93,8 +105,9 @@ private:
     std::unique_ptr<PcSpeaker> m_speaker;
 
     std::mutex m_mutex;
-    std::vector<Segment> m_incoming;  // guarded by m_mutex
-    std::int64_t m_lastEndNs = 0;     // guarded by m_mutex
+    std::vector<Segment> m_incoming;        // guarded by m_mutex
+    std::int64_t m_lastEndNs = 0;           // guarded by m_mutex
+    std::vector<LiveChange> m_liveChanges;  // guarded by m_mutex
     std::atomic<bool> m_stop{false};
     std::atomic<std::int64_t> m_streamsOpened{0};
     std::atomic<std::int64_t> m_underruns{0};
