@@ -63,11 +63,19 @@ std::vector<ToneSpan> detectTones(std::span<const float> samples, std::int32_t s
         const double before = envelope[k - 1], after = envelope[k];
         return double(k - 1) + (threshold - before) / (after - before) + shift;
     };
+    // A dip under the threshold shorter than the window is no gap: one period cannot resolve
+    // it, and the ringing of a resampled tone's onset makes such dips right at its edge.
     bool inTone = envelope[0] > threshold;
     double start = 0;
     for (std::size_t k = 1; k < envelope.size(); ++k) {
         const bool above = envelope[k] > threshold;
-        if (above && !inTone) start = crossing(k);
+        if (above && !inTone) {
+            start = crossing(k);
+            if (!tones.empty() && start - tones.back().endS * sampleRate < double(window)) {
+                start = tones.back().startS * sampleRate;
+                tones.pop_back();
+            }
+        }
         if (!above && inTone) tones.push_back({start / sampleRate, crossing(k) / sampleRate});
         inTone = above;
     }

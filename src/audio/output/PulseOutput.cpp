@@ -97,6 +97,7 @@ private:
         std::unique_ptr<LiveMix> live;
         std::uint64_t liveGeneration = 0;
         std::int64_t liveFromNs = 0;
+        std::int32_t frameBytes = 1;  // bytes per sample
     };
 
     // One pass of the loop; returns how long it may sleep [ns], -1 for until woken.
@@ -212,7 +213,7 @@ private:
         std::int64_t offset = begin;
         if (stream.live) {
             stream.live->render(begin, end, m_placed, m_buffer);
-            offset *= LiveMix::kBytesPerSample;
+            offset *= stream.frameBytes;
         } else {
             writeCleanSamples(begin, end, stream.sampleRate, m_placed, m_buffer);
         }
@@ -327,7 +328,8 @@ private:
         m_stream = std::make_unique<Stream>();
         m_stream->handle = handle;
         m_stream->sampleRate = sampleRate;
-        const std::uint32_t frameBytes = live ? LiveMix::kBytesPerSample : 1;
+        const std::int32_t frameBytes = live ? LiveMix::kBytesPerSample : 1;
+        m_stream->frameBytes = frameBytes;
         m_stream->live = std::move(live);
         m_stream->liveGeneration = m_liveGeneration;
         m_stream->liveFromNs = m_liveFromNs;
@@ -345,7 +347,7 @@ private:
         // derives the same sink latency from these values. We queue far more than tlength,
         // so the server never asks for data in a hurry.
         const auto serverNs = m_options.latencyNs / 2;
-        attr.minreq = std::uint32_t(serverNs * sampleRate / 1'000'000'000) * frameBytes;
+        attr.minreq = std::uint32_t(serverNs * sampleRate / 1'000'000'000 * frameBytes);
         attr.tlength = 4 * attr.minreq;
         // Never wait for data: the stream runs on like the clock, so positions keep their time.
         attr.prebuf = 0;
@@ -462,7 +464,7 @@ private:
         // on a busy machine, so the reading is placed at that moment, not at ours.
         const std::int64_t now = worker->m_owner.clockNs() - readingAgeNs(info->timestamp);
         const std::int64_t readNs =
-            stream->baseNs + durationNs(info->read_index, stream->sampleRate);
+            stream->baseNs + durationNs(info->read_index / stream->frameBytes, stream->sampleRate);
         // The sample at the read index is heard sink_usec later. PulseAudio's sink takes a
         // block at a time and reports how much of it is still to play: the read index alone
         // jumps by up to a block (20 ms), so the largest of a window of readings wandered by
