@@ -17,7 +17,8 @@
 // off by more than 1 ms, a gap by more than 2 ms, a drift over 2 ms, or any sample outside
 // the tones louder than kStrayLevel.
 // --band-snr puts the text on a band whose noise (through a 500 Hz receiver filter) lies that
-// many dB under the tone, --soft-edges shapes each tone; both as the Player hands them to the
+// many dB under the tone, --soft-edges shapes each tone (the check then allows that much more
+// on tones and gaps); both as the Player hands them to the
 // output when Run is pressed and when the text has ended. The noise is then measured in every
 // 5 ms of the gaps between the first tone and the last, and --check asks that it runs through
 // every gap (no window under a tenth of its level) and that nothing louder than a quarter of
@@ -311,18 +312,9 @@ int main(int argc, char** argv) {
             return std::clamp<std::int64_t>(std::int64_t(s * kRecordRate), 0,
                                             std::int64_t(samples.size()));
         };
-        const std::int64_t window = kRecordRate / 200;
-        for (std::size_t t = 0; t + 1 < tones.size(); ++t) {
-            const std::int64_t from = index(tones[t].endS + kStrayMarginS);
-            const std::int64_t to = index(tones[t + 1].startS - kStrayMarginS);
-            for (std::int64_t at = from; at + window <= to; at += window) {
-                double sum = 0;
-                for (std::int64_t i = at; i < at + window; ++i)
-                    sum += double(samples[std::size_t(i)]) * samples[std::size_t(i)];
-                const double level = std::sqrt(sum / double(window)) / noiseRms;
-                if (std::isnan(quietestNoise) || level < quietestNoise) quietestNoise = level;
-            }
-        }
+        quietestNoise =
+            audio::quietestBetweenTones(samples, kRecordRate, tones, 0.005, kStrayMarginS) /
+            noiseRms;
         // Where the last sound is heard, from the halt on the recording's clock (the output's
         // latency included).
         const auto heard = float(noiseRms / 4);
@@ -396,10 +388,13 @@ int main(int argc, char** argv) {
             (long long)stats.segmentsDropped, (long long)stats.segmentsLate,
             (long long)stats.clockCorrections);
     }
-    const bool missed = report.missing > 0 || report.spurious > 0 || report.tones.maxAbsMs > 1.0 ||
-                        report.elementGaps.maxAbsMs > 2.0 || report.charGaps.maxAbsMs > 2.0 ||
-                        report.wordGaps.maxAbsMs > 2.0 || std::abs(report.lastToneDriftMs) > 2.0 ||
-                        strays > 0 || (live.band && !(quietestNoise > 0.1));
+    // Soft edges shorten each tone at half level by their length, and lengthen each gap.
+    const double edgesMs = softEdgesMs;
+    const bool missed =
+        report.missing > 0 || report.spurious > 0 || report.tones.maxAbsMs > 1.0 + edgesMs ||
+        report.elementGaps.maxAbsMs > 2.0 + edgesMs || report.charGaps.maxAbsMs > 2.0 + edgesMs ||
+        report.wordGaps.maxAbsMs > 2.0 + edgesMs || std::abs(report.lastToneDriftMs) > 2.0 ||
+        strays > 0 || (live.band && !(quietestNoise > 0.1));
     if (check) std::printf("check: %s\n", missed ? "FAILED" : "passed");
     return check && missed ? 1 : 0;
 }

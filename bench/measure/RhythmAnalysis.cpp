@@ -82,6 +82,27 @@ std::vector<ToneSpan> detectTones(std::span<const float> samples, std::int32_t s
     return tones;
 }
 
+double quietestBetweenTones(std::span<const float> samples, std::int32_t sampleRate,
+                            std::span<const ToneSpan> tones, double windowS, double marginS) {
+    const auto index = [&](double s) {
+        return std::clamp<std::int64_t>(std::int64_t(s * sampleRate), 0,
+                                        std::int64_t(samples.size()));
+    };
+    const auto window = std::max<std::int64_t>(1, std::int64_t(windowS * sampleRate));
+    double quietest = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t t = 0; t + 1 < tones.size(); ++t) {
+        const std::int64_t to = index(tones[t + 1].startS - marginS);
+        for (std::int64_t at = index(tones[t].endS + marginS); at + window <= to; at += window) {
+            double sum = 0;
+            for (std::int64_t i = at; i < at + window; ++i)
+                sum += double(samples[std::size_t(i)]) * samples[std::size_t(i)];
+            const double rms = std::sqrt(sum / double(window));
+            if (!(rms >= quietest)) quietest = rms;
+        }
+    }
+    return quietest;
+}
+
 std::vector<NominalTone> nominalTimeline(std::string_view text, const engine::SenderState& timing,
                                          engine::OutputDevice device, std::int32_t sampleRate,
                                          bool fromPositionZero) {

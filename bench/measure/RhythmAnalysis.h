@@ -30,6 +30,12 @@ std::vector<ToneSpan> detectTones(std::span<const float> samples, std::int32_t s
 std::int64_t countOutsideTones(std::span<const float> samples, std::int32_t sampleRate,
                                std::span<const ToneSpan> tones, float threshold, double marginS);
 
+/// The lowest RMS of the windows of windowS that fit in the gaps between consecutive tones,
+/// marginS clear of each (a band's noise running through the gaps shows none near 0); NaN
+/// when no window fits.
+double quietestBetweenTones(std::span<const float> samples, std::int32_t sampleRate,
+                            std::span<const ToneSpan> tones, double windowS, double marginS);
+
 /// What separates a tone from the one before it.
 enum class GapKind { None, Element, Char, Word };
 
