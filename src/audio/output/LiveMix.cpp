@@ -70,10 +70,13 @@ void writeCleanSamples(std::int64_t begin, std::int64_t end, std::int32_t sample
 std::int32_t LiveMix::streamRate(const LiveSound& sound) {
     const std::int32_t rate = std::max(sound.sampleRate, 1);
     if (!sound.band) return rate;
+    // The band model asks for 8000/s and a tone under 0.4 of the rate; the servers take up to
+    // 384000/s (the model rejects a tone too high for that).
+    constexpr std::int64_t kHighestRate = 384'000;
     std::int32_t factor = 1;
-    // The band model asks for 8000/s and a tone under 0.4 of the rate.
-    while (std::int64_t(rate) * factor < 8000 ||
-           0.4 * double(rate) * factor <= double(sound.toneHz)) {
+    while ((std::int64_t(rate) * factor < 8000 ||
+            0.4 * double(rate) * factor <= double(sound.toneHz)) &&
+           std::int64_t(rate) * (factor + 1) <= kHighestRate) {
         ++factor;
     }
     return rate * factor;
