@@ -345,6 +345,7 @@ int main(int argc, char** argv) {
     printRow("element gaps", report.elementGaps);
     printRow("char gaps", report.charGaps);
     printRow("word gaps", report.wordGaps);
+    printRow("tone starts", report.starts);
     std::printf("last tone start vs nominal (drift): %+.3f ms\n", report.lastToneDriftMs);
     if (live.band) {
         std::printf("band: noise %.1f dB under the tone, soft edges %d ms\n", bandSnrDb,

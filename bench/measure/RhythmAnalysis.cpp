@@ -260,6 +260,12 @@ RhythmReport compareRhythm(std::span<const ToneSpan> detected,
     if (first >= 0) {
         const auto at = [&](int j) { return detected[std::size_t(pairs[std::size_t(j)])].startS; };
         report.firstMatchS = at(first);
+        std::vector<double> starts;
+        for (const PairedTone& tone : report.paired) {
+            starts.push_back(1000 * ((at(tone.index) - at(first)) -
+                                     (tone.nominalS - nominal[std::size_t(first)].span.startS)));
+        }
+        report.starts = errorStats(starts);
         report.lastToneDriftMs =
             1000 * ((at(last) - at(first)) - (nominal[std::size_t(last)].span.startS -
                                               nominal[std::size_t(first)].span.startS));

@@ -79,6 +79,9 @@ struct RhythmReport {
     int spurious = 0;  ///< detected tones that belong to no nominal one
     int missing = 0;   ///< nominal tones that nothing was detected for
     ErrorStats tones, elementGaps, charGaps, wordGaps;
+    /// Each paired tone's start against the first paired one's, less nominal: where the
+    /// elements start on the timeline, the constant delay taken out.
+    ErrorStats starts;
     double lastToneDriftMs = 0;  ///< last matched tone's start against the first, less nominal
     double firstMatchS = 0;      ///< detected start of the first matched tone [s]
     std::vector<PairedTone> paired;
