@@ -5,8 +5,19 @@
 #include <vector>
 
 #include "BandModel.h"
+#include "LiveMix.h"
+#include "WaveImage.h"
 
 namespace {
+
+audio::BandConditions everyPartOn() {
+    audio::BandConditions conditions = *audio::findBandPreset("Contest pile-up");
+    conditions.fading = true;
+    conditions.flutter = true;
+    conditions.statics = true;
+    conditions.crashesPerMinute = 30.0;
+    return conditions;
+}
 
 // Mixing one second of audio with every part of the band on and five other stations, in
 // blocks of 1024 samples as a live output would. The figure to read is the CPU time per
@@ -14,12 +25,7 @@ namespace {
 void BM_BandMixOneSecond(benchmark::State& state) {
     const auto sampleRate = static_cast<int>(state.range(0));
     constexpr double kToneHz = 700.0;
-    audio::BandConditions conditions = *audio::findBandPreset("Contest pile-up");
-    conditions.fading = true;
-    conditions.flutter = true;
-    conditions.statics = true;
-    conditions.crashesPerMinute = 30.0;
-    audio::BandModel model(conditions, sampleRate, kToneHz, 0.5f);
+    audio::BandModel model(everyPartOn(), sampleRate, kToneHz, 0.5f);
 
     // A second of keyed tone: 60 ms on, 60 ms off.
     std::vector<float> in(static_cast<std::size_t>(sampleRate));
@@ -41,6 +47,42 @@ void BM_BandMixOneSecond(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * sampleRate);
 }
 
+// The live output's work for one second of audio, as its thread does it: the band queued ahead
+// in blocks of 20 ms, then each tone (60 ms on, 60 ms off, 5 ms soft edges) written again over
+// its place when it arrives, and the band let go of behind. Images at the stream's rate, or at
+// 3000/s (the main window's default), resampled to 9000/s. The figure to read is the CPU time
+// per iteration: milliseconds of CPU per second of audio.
+void BM_LiveMixOneSecond(benchmark::State& state) {
+    const auto imageRate = static_cast<std::int32_t>(state.range(0));
+    const audio::LiveSound sound{everyPartOn(), 5, 700, 60.0f / 127.0f, imageRate};
+    audio::LiveMix mix(sound);
+    const std::int32_t rate = mix.sampleRate();
+    mix.bandOn(0);
+    const auto image = audio::buildWaveImage(700, 60, 60, imageRate);
+    const std::span<const std::uint8_t> tone(image.begin() + 46, image.end());
+    const std::int64_t block = rate / 50;
+    std::vector<std::uint8_t> bytes;
+    std::vector<audio::PlacedSound> sounds;
+    std::int64_t at = 0;
+    for (auto _ : state) {
+        const std::int64_t end = at + rate;
+        std::int64_t nextTone = at;
+        for (; at < end; at += block) {
+            mix.render(at, at + block, sounds, bytes);
+            benchmark::DoNotOptimize(bytes.data());
+            if (nextTone < at + block) {
+                sounds.assign(1, {nextTone, imageRate, tone});
+                mix.render(std::max(mix.keptFrom(), mix.firstReached(sounds[0])),
+                           std::min(at + block, mix.endReached(sounds[0])), sounds, bytes);
+                nextTone += rate * 12 / 100;
+            }
+            mix.forget(at - block);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * rate);
+    state.counters["stream_rate"] = rate;
+}
+
 }  // namespace
 
 // Argument: sample rate [samples/s].
@@ -48,4 +90,12 @@ BENCHMARK(BM_BandMixOneSecond)
     ->ArgName("rate")
     ->Arg(8000)
     ->Arg(48000)
+    ->Unit(benchmark::kMillisecond);
+
+// Argument: the tone images' rate [samples/s].
+BENCHMARK(BM_LiveMixOneSecond)
+    ->ArgName("images")
+    ->Arg(8000)
+    ->Arg(48000)
+    ->Arg(3000)
     ->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 //   rhythm_probe [--driver window|harness] [--output ring|naive] [--device card|speaker]
 //                [--wpm 12] [--spacing 12] [--rate 3000] [--tone 750] [--amplitude 7]
 //                [--text "..."] [--save file.f32] [--latency-ms 40] [--no-timer-hint] [--check]
+//                [--band-snr 20] [--soft-edges 5]
 //
 // --driver window (the default) runs the program's main window on the offscreen platform: the
 // text goes into the practice text, the fields are set, Run is pressed, and the event loop runs
@@ -15,6 +16,13 @@
 // is heard too. --check exits with 1 when a target is missed: a tone lost or extra, a tone
 // off by more than 1 ms, a gap by more than 2 ms, a drift over 2 ms, or any sample outside
 // the tones louder than kStrayLevel.
+// --band-snr puts the text on a band whose noise (through a 500 Hz receiver filter) lies that
+// many dB under the tone, --soft-edges shapes each tone (the check then allows that much more
+// on tones and gaps); both as the Player hands them to the
+// output when Run is pressed and when the text has ended. The noise is then measured in every
+// 5 ms of the gaps between the first tone and the last, and --check asks that it runs through
+// every gap (no window under a tenth of its level) and that nothing louder than a quarter of
+// it is heard from half a second after the halt on.
 // Needs PULSE_SERVER (or a desktop session) whose default sink has a monitor.
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -179,6 +187,8 @@ int main(int argc, char** argv) {
     options.usePcSpeaker = false;  // the speaker stand-in is what can be recorded
     bool spacingGiven = false;
     bool check = false;
+    double bandSnrDb = NAN;
+    int softEdgesMs = 0;
     for (int i = 1; i < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--no-timer-hint" || key == "--check") {
@@ -214,6 +224,10 @@ int main(int argc, char** argv) {
             savePath = value;
         else if (key == "--latency-ms")
             options.latencyNs = std::stoll(value) * 1'000'000;
+        else if (key == "--band-snr")
+            bandSnrDb = std::stod(value);
+        else if (key == "--soft-edges")
+            softEdgesMs = std::stoi(value);
         else {
             std::fprintf(stderr, "unknown option %s\n", key.c_str());
             return 2;
@@ -244,11 +258,28 @@ int main(int argc, char** argv) {
     }
     if (!recorder->settle()) std::fprintf(stderr, "warning: the recording does not keep pace\n");
 
+    audio::LiveSound live;
+    if (!std::isnan(bandSnrDb)) {
+        audio::BandConditions band;
+        band.noise = true;
+        band.snrDb = bandSnrDb;
+        live.band = band;
+    }
+    live.softEdgesMs = softEdgesMs;
+    live.toneHz = settings.toneHz;
+    live.toneAmplitude = float(settings.amplitude) / 127.0f;
+    live.sampleRate = settings.sampleRate;
+
     const double cpuBefore = sendingCpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
+    if (!live.clean()) output->setLiveSound(live);
     const std::int64_t runNs = driver == "harness"
                                    ? audio::PortsKeyer(*output, text, settings, announceTimer).run()
                                    : runWindow(*output, text, settings);
+    const std::int64_t haltNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count();
+    if (!live.clean()) output->setLiveSound({});
     const double wallS =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     const double sendCpuS = sendingCpuSeconds() - cpuBefore;
@@ -268,8 +299,34 @@ int main(int argc, char** argv) {
         audio::nominalTimeline(text, timing, settings.device, settings.sampleRate, true);
     const auto tones = audio::detectTones(samples, kRecordRate, settings.toneHz);
     const auto report = audio::compareRhythm(tones, nominal);
-    const std::int64_t strays =
-        audio::countOutsideTones(samples, kRecordRate, tones, kStrayLevel, kStrayMarginS);
+    std::int64_t strays = 0;
+    double quietestNoise = NAN;  // of the 5 ms windows in the gaps, against the set level
+    double bandRanAfterHaltMs = NAN;
+    if (!live.band) {
+        strays = audio::countOutsideTones(samples, kRecordRate, tones, kStrayLevel, kStrayMarginS);
+    } else if (!tones.empty() && recorder->startNs() > 0) {
+        // The noise's RMS at the set SNR below a tone of this amplitude.
+        const double noiseRms =
+            live.toneAmplitude / std::sqrt(2.0) / std::pow(10.0, bandSnrDb / 20.0);
+        const auto index = [&](double s) {
+            return std::clamp<std::int64_t>(std::int64_t(s * kRecordRate), 0,
+                                            std::int64_t(samples.size()));
+        };
+        quietestNoise =
+            audio::quietestBetweenTones(samples, kRecordRate, tones, 0.005, kStrayMarginS) /
+            noiseRms;
+        // Where the last sound is heard, from the halt on the recording's clock (the output's
+        // latency included).
+        const auto heard = float(noiseRms / 4);
+        std::int64_t last = std::int64_t(samples.size()) - 1;
+        while (last > 0 && std::abs(samples[std::size_t(last)]) <= heard) --last;
+        bandRanAfterHaltMs =
+            (double(recorder->startNs()) + double(last) * 1e9 / kRecordRate - double(haltNs)) / 1e6;
+        // Nothing heard from half a second after the halt on.
+        const std::int64_t quietFrom = index((double(haltNs - recorder->startNs()) + 500e6) / 1e9);
+        for (std::int64_t i = quietFrom; i < std::int64_t(samples.size()); ++i)
+            strays += std::abs(samples[std::size_t(i)]) > heard;
+    }
 
     std::printf(
         "%s, output %s, %s, %d wpm (spacing %d), tone %d Hz, %d samples/s, %zu characters\n",
@@ -288,9 +345,21 @@ int main(int argc, char** argv) {
     printRow("element gaps", report.elementGaps);
     printRow("char gaps", report.charGaps);
     printRow("word gaps", report.wordGaps);
+    printRow("tone starts", report.starts);
     std::printf("last tone start vs nominal (drift): %+.3f ms\n", report.lastToneDriftMs);
-    std::printf("samples outside the tones above %.2f of full scale: %lld of %zu\n", kStrayLevel,
-                (long long)strays, samples.size());
+    if (live.band) {
+        std::printf("band: noise %.1f dB under the tone, soft edges %d ms\n", bandSnrDb,
+                    softEdgesMs);
+        std::printf("quietest 5 ms in the gaps: %.2f of the noise's set level\n", quietestNoise);
+        std::printf("last sound heard %.1f ms after the halt (output latency included)\n",
+                    bandRanAfterHaltMs);
+        std::printf(
+            "samples above a quarter of the noise from 500 ms after the halt: %lld of %zu\n",
+            (long long)strays, samples.size());
+    } else {
+        std::printf("samples outside the tones above %.2f of full scale: %lld of %zu\n",
+                    kStrayLevel, (long long)strays, samples.size());
+    }
     // Where the targets are missed, so that a fault can be found in the recording (--save).
     int shown = 0;
     for (const auto& tone : report.paired) {
@@ -320,10 +389,13 @@ int main(int argc, char** argv) {
             (long long)stats.segmentsDropped, (long long)stats.segmentsLate,
             (long long)stats.clockCorrections);
     }
-    const bool missed = report.missing > 0 || report.spurious > 0 || report.tones.maxAbsMs > 1.0 ||
-                        report.elementGaps.maxAbsMs > 2.0 || report.charGaps.maxAbsMs > 2.0 ||
-                        report.wordGaps.maxAbsMs > 2.0 || std::abs(report.lastToneDriftMs) > 2.0 ||
-                        strays > 0;
+    // Soft edges shorten each tone at half level by their length, and lengthen each gap.
+    const double edgesMs = softEdgesMs;
+    const bool missed =
+        report.missing > 0 || report.spurious > 0 || report.tones.maxAbsMs > 1.0 + edgesMs ||
+        report.elementGaps.maxAbsMs > 2.0 + edgesMs || report.charGaps.maxAbsMs > 2.0 + edgesMs ||
+        report.wordGaps.maxAbsMs > 2.0 + edgesMs || std::abs(report.lastToneDriftMs) > 2.0 ||
+        strays > 0 || (live.band && !(quietestNoise > 0.1));
     if (check) std::printf("check: %s\n", missed ? "FAILED" : "passed");
     return check && missed ? 1 : 0;
 }

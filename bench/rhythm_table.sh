@@ -37,7 +37,7 @@ row() {
         /^char gaps/ { ch = $6 }
         /^word gaps/ { wo = $6 }
         /drift\):/ { drift = $NF == "ms" ? $(NF-1) : $NF }
-        /^samples outside/ { strays = $(NF-2) }
+        /^samples (outside|above)/ { strays = $(NF-2) }
         /^first tone after Run/ { first = $5 }
         /^sending took/ { cpu = $(NF-6) }
         /^streams opened/ { streams = $3; sub(",", "", streams); corr = $NF }

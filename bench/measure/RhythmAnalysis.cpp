@@ -63,15 +63,44 @@ std::vector<ToneSpan> detectTones(std::span<const float> samples, std::int32_t s
         const double before = envelope[k - 1], after = envelope[k];
         return double(k - 1) + (threshold - before) / (after - before) + shift;
     };
+    // A dip under the threshold shorter than the window is no gap: one period cannot resolve
+    // it, and the ringing of a resampled tone's onset makes such dips right at its edge.
     bool inTone = envelope[0] > threshold;
     double start = 0;
     for (std::size_t k = 1; k < envelope.size(); ++k) {
         const bool above = envelope[k] > threshold;
-        if (above && !inTone) start = crossing(k);
+        if (above && !inTone) {
+            start = crossing(k);
+            if (!tones.empty() && start - tones.back().endS * sampleRate < double(window)) {
+                start = tones.back().startS * sampleRate;
+                tones.pop_back();
+            }
+        }
         if (!above && inTone) tones.push_back({start / sampleRate, crossing(k) / sampleRate});
         inTone = above;
     }
     return tones;
+}
+
+double quietestBetweenTones(std::span<const float> samples, std::int32_t sampleRate,
+                            std::span<const ToneSpan> tones, double windowS, double marginS) {
+    const auto index = [&](double s) {
+        return std::clamp<std::int64_t>(std::int64_t(s * sampleRate), 0,
+                                        std::int64_t(samples.size()));
+    };
+    const auto window = std::max<std::int64_t>(1, std::int64_t(windowS * sampleRate));
+    double quietest = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t t = 0; t + 1 < tones.size(); ++t) {
+        const std::int64_t to = index(tones[t + 1].startS - marginS);
+        for (std::int64_t at = index(tones[t].endS + marginS); at + window <= to; at += window) {
+            double sum = 0;
+            for (std::int64_t i = at; i < at + window; ++i)
+                sum += double(samples[std::size_t(i)]) * samples[std::size_t(i)];
+            const double rms = std::sqrt(sum / double(window));
+            if (!(rms >= quietest)) quietest = rms;
+        }
+    }
+    return quietest;
 }
 
 std::vector<NominalTone> nominalTimeline(std::string_view text, const engine::SenderState& timing,
@@ -231,6 +260,12 @@ RhythmReport compareRhythm(std::span<const ToneSpan> detected,
     if (first >= 0) {
         const auto at = [&](int j) { return detected[std::size_t(pairs[std::size_t(j)])].startS; };
         report.firstMatchS = at(first);
+        std::vector<double> starts;
+        for (const PairedTone& tone : report.paired) {
+            starts.push_back(1000 * ((at(tone.index) - at(first)) -
+                                     (tone.nominalS - nominal[std::size_t(first)].span.startS)));
+        }
+        report.starts = errorStats(starts);
         report.lastToneDriftMs =
             1000 * ((at(last) - at(first)) - (nominal[std::size_t(last)].span.startS -
                                               nominal[std::size_t(first)].span.startS));

@@ -30,6 +30,12 @@ std::vector<ToneSpan> detectTones(std::span<const float> samples, std::int32_t s
 std::int64_t countOutsideTones(std::span<const float> samples, std::int32_t sampleRate,
                                std::span<const ToneSpan> tones, float threshold, double marginS);
 
+/// The lowest RMS of the windows of windowS that fit in the gaps between consecutive tones,
+/// marginS clear of each (a band's noise running through the gaps shows none near 0); NaN
+/// when no window fits.
+double quietestBetweenTones(std::span<const float> samples, std::int32_t sampleRate,
+                            std::span<const ToneSpan> tones, double windowS, double marginS);
+
 /// What separates a tone from the one before it.
 enum class GapKind { None, Element, Char, Word };
 
@@ -73,6 +79,9 @@ struct RhythmReport {
     int spurious = 0;  ///< detected tones that belong to no nominal one
     int missing = 0;   ///< nominal tones that nothing was detected for
     ErrorStats tones, elementGaps, charGaps, wordGaps;
+    /// Each paired tone's start against the first paired one's, less nominal: where the
+    /// elements start on the timeline, the constant delay taken out.
+    ErrorStats starts;
     double lastToneDriftMs = 0;  ///< last matched tone's start against the first, less nominal
     double firstMatchS = 0;      ///< detected start of the first matched tone [s]
     std::vector<PairedTone> paired;

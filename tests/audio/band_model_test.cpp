@@ -382,6 +382,28 @@ TEST(BandModel, SameSeed_GivesSameSamples_WhateverTheBlockSize) {
     EXPECT_GT(differing, a.size() * 9 / 10);
 }
 
+// A live output generates the band ahead and mixes the tones in as they come: what it gets
+// must be what a file gets.
+TEST(BandModel, GenerateThenMix_GivesProcessBitForBit) {
+    constexpr int kRate = 8000;
+    const Keyed in = keyedTone(kRate, 700.0, 0.9f, 5.0, 0.06);
+    for (const BandConditions& conditions : {everythingOn(3), BandConditions{}}) {
+        BandModel whole(conditions, kRate, 700.0, 0.9f);
+        BandModel halves(conditions, kRate, 700.0, 0.9f);
+        const std::vector<float> expected = run(whole, in.samples, 700);
+        std::vector<float> background(in.samples.size());
+        std::vector<BandModel::WantedGain> gains(in.samples.size());
+        for (std::size_t at = 0; at < in.samples.size(); at += 333) {
+            const std::size_t n = std::min<std::size_t>(333, in.samples.size() - at);
+            halves.generate(std::span(background).subspan(at, n), std::span(gains).subspan(at, n));
+        }
+        std::vector<float> mixed(in.samples.size());
+        for (std::size_t i = 0; i < mixed.size(); ++i)
+            mixed[i] = halves.mix(in.samples[i], background[i], gains[i]);
+        EXPECT_EQ(0, std::memcmp(expected.data(), mixed.data(), mixed.size() * sizeof(float)));
+    }
+}
+
 TEST(BandModel, Process_AllocatesNothing) {
 #ifdef DRAVELKINE_UNDER_TSAN
     GTEST_SKIP() << "allocations are not counted under ThreadSanitizer";

@@ -87,6 +87,67 @@ std::int64_t steadyNowNs() {
         .count();
 }
 
+// The band as the Player hands it over: noise 25 dB under the tone and soft edges, the tones
+// keyed at 3000/s as the main window does by default, so the output resamples them as well.
+TEST(SoundServer, KeyedTextOnTheBand_KeepsItsRhythm_TheNoiseRunsInTheGapsAndStopsAtTheHalt) {
+    if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "PULSE_SERVER is not set (./test.sh sets it)";
+    std::string why;
+    auto recorder = startRecorder({}, why);
+    if (!recorder) GTEST_SKIP() << "no sound server answers: " << why;
+
+    PulseOutput::Options options;
+    options.usePcSpeaker = false;
+    options.idleCloseNs = 300'000'000;
+    PulseOutput output(options);
+    engine::KeyingSettings settings;
+    settings.wpm = 25;
+    settings.spacingWpm = 25;
+    settings.amplitude = 60;
+    LiveSound live;
+    live.band = BandConditions{};
+    live.band->noise = true;
+    live.band->snrDb = 25.0;
+    live.softEdgesMs = 2;
+    live.toneHz = settings.toneHz;
+    live.toneAmplitude = 60.0f / 127.0f;
+    live.sampleRate = settings.sampleRate;
+    const std::string text = "paris 73 qso";
+    output.setLiveSound(live);
+    PortsKeyer(output, text, settings).run();
+    const std::int64_t haltNs = steadyNowNs();
+    output.setLiveSound({});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const auto samples = recorder->stop();
+
+    engine::SenderState timing;
+    engine::ComputeTiming(settings.device, settings.wpm, settings.spacingWpm, timing);
+    const auto tones = detectTones(samples, kRecordRate, settings.toneHz);
+    EXPECT_EQ(decodeRhythm(tones, timing.DotMs / 1000.0, timing.CharGapMs / 1000.0), text);
+    const auto nominal = nominalTimeline(text, timing, settings.device, settings.sampleRate, true);
+    const RhythmReport report = compareRhythm(tones, nominal);
+    EXPECT_EQ(report.matched, report.expected);
+    EXPECT_EQ(report.spurious, 0);
+    // Every element starts on the timeline: the gaps before them as nominal; the soft edges
+    // shorten each tone at half level by about their length.
+    EXPECT_LT(report.tones.maxAbsMs, 10.0);
+    EXPECT_LT(report.elementGaps.maxAbsMs, 10.0);
+    EXPECT_LT(report.charGaps.maxAbsMs, 10.0);
+    EXPECT_LT(report.wordGaps.maxAbsMs, 10.0);
+    EXPECT_LT(std::abs(report.lastToneDriftMs), 20.0);
+
+    // The noise's RMS at 25 dB under a tone of 60/127: no 5 ms of any gap without it.
+    const double noiseRms = live.toneAmplitude / std::sqrt(2.0) / std::pow(10.0, 25.0 / 20.0);
+    EXPECT_GT(quietestBetweenTones(samples, kRecordRate, tones, 0.005, 0.003), noiseRms / 10);
+    // Nothing from half a second after the halt on: the band has faded and the stream closed.
+    const auto quietFrom = std::clamp<std::int64_t>(
+        (haltNs + 500'000'000 - recorder->startNs()) * kRecordRate / 1'000'000'000, 0,
+        std::int64_t(samples.size()));
+    EXPECT_EQ(std::count_if(samples.begin() + quietFrom, samples.end(),
+                            [&](float v) { return std::abs(v) > noiseRms / 4; }),
+              0);
+    EXPECT_GT(samples.size(), std::size_t(quietFrom + kRecordRate / 4));
+}
+
 struct CollectingSink : SampleSink {
     void write(std::span<const std::int16_t> samples) override { count += samples.size(); }
     std::size_t count = 0;

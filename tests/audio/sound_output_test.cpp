@@ -382,6 +382,35 @@ TEST(PulseOutput, HeardEndIsTheLastToneOnTheTimelinePlusTheLatency_NotAWaitAfter
     EXPECT_LE(*heardNs - options.latencyNs, returnedNs);
 }
 
+TEST(PulseOutput, KeepsEveryLengthOnTheBandWithoutASoundServer_AndTakesAnyConditions) {
+    PulseOutput::Options options;
+    options.server = "unix:/nonexistent/dravelkine-no-server";
+    options.usePcSpeaker = false;
+    PulseOutput output(options);
+    LiveSound live;
+    live.band = BandConditions{};
+    live.band->noise = true;
+    live.softEdgesMs = 5;
+    live.toneHz = 750;
+    live.toneAmplitude = 0.5f;
+    live.sampleRate = 3000;
+    LiveSound tooHigh = live;
+    tooHigh.toneHz = 200'000;  // no rate the band can run at carries it
+    LiveSound outOfRange = live;
+    outOfRange.band->snrDb = 99.0;
+    const auto tone = image(3000, 300, 300);  // 100 ms
+    const auto start = std::chrono::steady_clock::now();
+    for (const LiveSound& sound : {live, tooHigh, outOfRange}) {
+        EXPECT_NO_THROW(output.setLiveSound(sound));
+        output.playImage(tone);
+        output.wait(20);
+        output.setLiveSound({});
+    }
+    const double ms = elapsedMs(start);
+    EXPECT_GE(ms, 355.0);
+    EXPECT_LT(ms, 1500.0);
+}
+
 TEST(Speech, StartFailureNamesTheSystemTextAndTheProgId) {
     EXPECT_EQ(engineStartFailure("No such file or directory. \r\n"),
               "No such file or directory, ProgID: \"SAPI.SpVoice\"");

@@ -48,13 +48,6 @@ double uniform(std::mt19937_64& rng, double low, double high) {
     return std::uniform_real_distribution<double>(low, high)(rng);
 }
 
-float softLimit(float x) {
-    const float a = std::fabs(x);
-    if (a <= kKnee) return x;
-    const float y = kKnee + kKneeRange * std::tanh((a - kKnee) / kKneeRange);
-    return x < 0.0f ? -y : y;
-}
-
 struct RealFilter {
     iirfilt_rrrf q = nullptr;
     RealFilter() = default;
@@ -330,6 +323,27 @@ struct BandModel::Impl {
     std::array<OtherStationKeyer, BandConditions::kMaxStations> keyers;
 
     std::vector<float> interference;
+    std::vector<WantedGain> gains;
+
+    // One chunk of at most kChunk samples.
+    void generateChunk(float* background, WantedGain* gain, std::size_t n) {
+        std::fill_n(background, n, 0.0f);
+        if (c.noise) {
+            for (std::size_t i = 0; i < n; ++i) background[i] = noiseSigma * gaussian(noiseRng);
+        }
+        if (c.statics) {
+            for (std::size_t i = 0; i < n; ++i) background[i] += nextCrash();
+        }
+        for (int s = 0; s < c.stationCount; ++s)
+            keyers[static_cast<std::size_t>(s)].addTo(background, n);
+        iirfilt_rrrf_execute_block(highPass.q, background, static_cast<unsigned>(n), background);
+        iirfilt_rrrf_execute_block(lowPass.q, background, static_cast<unsigned>(n), background);
+        for (std::size_t i = 0; i < n; ++i) {
+            gain[i] = WantedGain{};
+            if (c.fading) gain[i].fading = step(qsb, &Impl::nextQsbTarget);
+            if (c.flutter) gain[i].flutter = step(flutter, &Impl::nextFlutterTarget);
+        }
+    }
 
     float nextQsbTarget() {
         ++qsbStep;
@@ -467,9 +481,19 @@ BandModel::BandModel(const BandConditions& conditions, int sampleRate, double to
     const double loudest = wantedPeak + 4.0 * noiseRms + stationPeaks;
     m.gain = static_cast<float>(std::min(1.0, kKnee / loudest));
     m.interference.resize(kChunk);
+    m.gains.resize(kChunk);
+    m_bypass = false;
+    m_gain = m.gain;
 }
 
 BandModel::~BandModel() = default;
+
+float BandModel::softLimit(float x) {
+    const float a = std::fabs(x);
+    if (a <= kKnee) return x;
+    const float y = kKnee + kKneeRange * std::tanh((a - kKnee) / kKneeRange);
+    return x < 0.0f ? -y : y;
+}
 
 float BandModel::outputGain() const {
     return m_impl->gain;
@@ -482,26 +506,25 @@ void BandModel::process(std::span<const float> wanted, std::span<float> out) {
         if (out.data() != wanted.data()) std::copy(wanted.begin(), wanted.end(), out.begin());
         return;
     }
-    float* scratch = m.interference.data();
     for (std::size_t done = 0; done < wanted.size(); done += kChunk) {
         const std::size_t n = std::min(kChunk, wanted.size() - done);
-        std::fill_n(scratch, n, 0.0f);
-        if (m.c.noise) {
-            for (std::size_t i = 0; i < n; ++i) scratch[i] = m.noiseSigma * gaussian(m.noiseRng);
-        }
-        if (m.c.statics) {
-            for (std::size_t i = 0; i < n; ++i) scratch[i] += m.nextCrash();
-        }
-        for (int s = 0; s < m.c.stationCount; ++s)
-            m.keyers[static_cast<std::size_t>(s)].addTo(scratch, n);
-        iirfilt_rrrf_execute_block(m.highPass.q, scratch, static_cast<unsigned>(n), scratch);
-        iirfilt_rrrf_execute_block(m.lowPass.q, scratch, static_cast<unsigned>(n), scratch);
-        for (std::size_t i = 0; i < n; ++i) {
-            float w = wanted[done + i];
-            if (m.c.fading) w *= m.step(m.qsb, &Impl::nextQsbTarget);
-            if (m.c.flutter) w *= m.step(m.flutter, &Impl::nextFlutterTarget);
-            out[done + i] = softLimit(m.gain * (w + scratch[i]));
-        }
+        m.generateChunk(m.interference.data(), m.gains.data(), n);
+        for (std::size_t i = 0; i < n; ++i)
+            out[done + i] = mix(wanted[done + i], m.interference[i], m.gains[i]);
+    }
+}
+
+void BandModel::generate(std::span<float> background, std::span<WantedGain> wantedGain) {
+    if (background.size() != wantedGain.size()) throw std::invalid_argument("block sizes differ");
+    Impl& m = *m_impl;
+    if (m.bypass) {
+        std::fill(background.begin(), background.end(), 0.0f);
+        std::fill(wantedGain.begin(), wantedGain.end(), WantedGain{});
+        return;
+    }
+    for (std::size_t done = 0; done < background.size(); done += kChunk) {
+        const std::size_t n = std::min(kChunk, background.size() - done);
+        m.generateChunk(background.data() + done, wantedGain.data() + done, n);
     }
 }
 

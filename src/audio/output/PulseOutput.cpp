@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "ClockDrift.h"
+#include "LiveMix.h"
 #include "PcSpeaker.h"
 #include "PcmImage.h"
 #include "SquareWave.h"
@@ -22,9 +23,6 @@ namespace {
 constexpr std::int64_t kTimingPeriodNs = 200'000'000;
 // Timing readings in a row that must be far off before a stream is taken to have lost its place.
 constexpr int kFarReadings = 3;
-// The 8-bit midpoint, what both servers take for nothing: a stream that starts or stops on it
-// makes no click (the images' own centre is one step below, which is not heard).
-constexpr std::uint8_t kSilence = 0x80;
 // Between the last sample of a retired stream's last tone being taken by the server and the
 // stream being corked: room for what the sink rendered ahead and may take back on a cork.
 constexpr std::int64_t kCorkMarginNs = 100'000'000;
@@ -94,18 +92,27 @@ private:
         ClockDrift drift{16, 3'000'000, 64};  // readings about kTimingPeriodNs apart
         PlaceCheck place{kFarReadings, 0};    // its limit is the latency, set when opened
         std::int64_t nextTimingNs = 0;
+        // While a live sound is set: its samples (signed 16-bit), the live sound it was opened
+        // for and when that was set.
+        std::unique_ptr<LiveMix> live;
+        std::uint64_t liveGeneration = 0;
+        std::int64_t liveFromNs = 0;
+        std::int32_t frameBytes = 1;  // bytes per sample
     };
 
     // One pass of the loop; returns how long it may sleep [ns], -1 for until woken.
     std::int64_t service(std::int64_t now) {
         std::int64_t lastEndNs = 0;
         std::size_t fresh = m_segments.size();
+        std::vector<LiveChange> liveChanges;
         {
             std::lock_guard lock(m_owner.m_mutex);
             for (auto& segment : m_owner.m_incoming) m_segments.push_back(std::move(segment));
             m_owner.m_incoming.clear();
             lastEndNs = m_owner.m_lastEndNs;
+            liveChanges.swap(m_owner.m_liveChanges);
         }
+        for (auto& change : liveChanges) liveChanged(std::move(change), now);
         if (m_contextFailed) dropContext();
         if (!m_context && now >= m_nextConnectNs) connect(now);
         if (m_stream && m_stream->failed) {
@@ -115,11 +122,13 @@ private:
         const bool connected = m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
         m_owner.m_connected.store(connected);
 
-        // A wait opens the stream too, so that the first tone of a text finds it ready.
-        const bool active = !m_segments.empty() || now < lastEndNs + m_options.idleCloseNs;
+        // A wait opens the stream too, so that the first tone of a text finds it ready. A
+        // live sound keeps it open, its band running, until the playback halts.
+        const bool live = !m_liveSound.clean();
+        const bool active = live || !m_segments.empty() || now < lastEndNs + m_options.idleCloseNs;
         if (connected) {
-            if (!m_segments.empty()) m_rate = m_segments.front().sampleRate;
-            if (active && (!m_stream || m_stream->sampleRate != m_rate)) {
+            if (!live && !m_segments.empty()) m_rate = m_segments.front().sampleRate;
+            if (active && !streamFits()) {
                 retire(now);
                 openStream(m_rate);
             } else if (!active) {
@@ -128,6 +137,8 @@ private:
             if (m_stream && m_stream->ready) {
                 for (; fresh < m_segments.size(); ++fresh) overwrite(m_segments[fresh], now);
                 extend(now);
+                if (m_stream->live)
+                    m_stream->live->forget(indexAt(*m_stream, now - m_options.latencyNs));
                 if (now >= m_stream->nextTimingNs) {
                     // Uneven steps, so that the readings do not keep catching the server's
                     // block cycle at one phase.
@@ -142,8 +153,7 @@ private:
         // Segments that no stream can play any more pass in silence.
         while (!m_segments.empty() &&
                segmentEndNs(m_segments.front()) <= now - m_options.latencyNs) {
-            if (!m_stream || !m_stream->ready ||
-                m_stream->sampleRate != m_segments.front().sampleRate) {
+            if (!m_stream || !m_stream->ready || !carries(*m_stream, m_segments.front())) {
                 m_owner.m_dropped.fetch_add(1);
             }
             m_segments.pop_front();
@@ -171,39 +181,84 @@ private:
         return std::llround(double(ns - stream.baseNs) * stream.sampleRate / 1e9);
     }
 
-    // Puts samples [begin, end) of the stream in place: silence, with every segment of the
-    // stream's rate laid over it.
+    // A clean stream plays the segments of its own rate; a live one resamples any.
+    static bool carries(const Stream& stream, const Segment& segment) {
+        return stream.live || segment.sampleRate == stream.sampleRate;
+    }
+
+    PlacedSound placed(const Stream& stream, const Segment& segment) const {
+        return {indexAt(stream, segment.startNs), segment.sampleRate, segment.samples};
+    }
+
+    // The stream samples a segment reaches: a live stream's resampling reaches a little
+    // either side of its samples.
+    std::pair<std::int64_t, std::int64_t> reach(const Stream& stream,
+                                                const Segment& segment) const {
+        const PlacedSound sound = placed(stream, segment);
+        if (stream.live) return {stream.live->firstReached(sound), stream.live->endReached(sound)};
+        return {sound.first, sound.first + std::int64_t(sound.samples.size())};
+    }
+
+    // Puts samples [begin, end) of the stream in place: silence (or the band), with every
+    // segment the stream carries laid over it.
     void writeRange(std::int64_t begin, std::int64_t end) {
         Stream& stream = *m_stream;
+        // What the live mix has let go of is being played.
+        if (stream.live) begin = std::max(begin, stream.live->keptFrom());
         if (end <= begin) return;
-        m_buffer.assign(std::size_t(end - begin), kSilence);
+        m_placed.clear();
         for (const auto& segment : m_segments) {
-            if (segment.sampleRate != stream.sampleRate) continue;
-            const std::int64_t first = indexAt(stream, segment.startNs);
-            const std::int64_t lo = std::max(first, begin);
-            const std::int64_t hi = std::min(first + std::int64_t(segment.samples.size()), end);
-            if (lo < hi) {
-                std::copy(segment.samples.begin() + (lo - first),
-                          segment.samples.begin() + (hi - first), m_buffer.begin() + (lo - begin));
-            }
+            if (carries(stream, segment)) m_placed.push_back(placed(stream, segment));
+        }
+        std::int64_t offset = begin;
+        if (stream.live) {
+            stream.live->render(begin, end, m_placed, m_buffer);
+            offset *= stream.frameBytes;
+        } else {
+            writeCleanSamples(begin, end, stream.sampleRate, m_placed, m_buffer);
         }
         // Absolute positions: whatever the server did before (an underrun, say), sample i
         // stays at its moment, and rewriting queued silence replaces it in place.
-        pa_stream_write(stream.handle, m_buffer.data(), m_buffer.size(), nullptr, begin,
+        pa_stream_write(stream.handle, m_buffer.data(), m_buffer.size(), nullptr, offset,
                         PA_SEEK_ABSOLUTE);
+    }
+
+    bool streamFits() const {
+        if (!m_stream) return false;
+        if (!m_liveSound.clean())
+            return m_stream->live && m_stream->liveGeneration == m_liveGeneration;
+        return !m_stream->live && m_stream->sampleRate == m_rate;
+    }
+
+    // A live sound set or ended on the caller's timeline: a live stream's band fades out
+    // there, and the next stream is opened for the new sound.
+    void liveChanged(LiveChange change, std::int64_t now) {
+        if (m_stream && m_stream->live && m_stream->ready) {
+            Stream& stream = *m_stream;
+            const std::int64_t at =
+                std::max(indexAt(stream, change.atNs), indexAt(stream, now - m_options.latencyNs));
+            stream.live->bandOff(at);
+            writeRange(at, stream.written);
+            stream.toneEndNs = std::max(stream.toneEndNs,
+                                        change.atNs + std::int64_t(LiveMix::kFadeMs) * 1'000'000);
+        }
+        m_liveSound = change.sound;
+        m_liveFromNs = change.atNs;
+        m_nextMix = std::move(change.mix);
+        ++m_liveGeneration;
     }
 
     // A segment that arrives where silence is queued already is written over it, from the
     // first sample that can still be heard.
     void overwrite(const Segment& segment, std::int64_t now) {
         Stream& stream = *m_stream;
-        if (segment.sampleRate != stream.sampleRate) return;
+        if (!carries(stream, segment)) return;
         const std::int64_t first = indexAt(stream, segment.startNs);
         const std::int64_t due = indexAt(stream, now - m_options.latencyNs);
         if (first < due) m_owner.m_late.fetch_add(1);
-        const std::int64_t end =
-            std::min(first + std::int64_t(segment.samples.size()), stream.written);
-        writeRange(std::max(first, due), end);
+        const auto [from, to] = reach(stream, segment);
+        const std::int64_t end = std::min(to, stream.written);
+        writeRange(std::max(from, due), end);
         stream.toneEndNs = std::max(stream.toneEndNs, segmentEndNs(segment));
     }
 
@@ -214,14 +269,11 @@ private:
         writeRange(stream.written, target);
         stream.written = target;
         for (const auto& segment : m_segments) {
-            if (segment.sampleRate == stream.sampleRate &&
-                indexAt(stream, segment.startNs) < target)
+            if (carries(stream, segment) && indexAt(stream, segment.startNs) < target)
                 stream.toneEndNs = std::max(stream.toneEndNs, segmentEndNs(segment));
         }
-        while (!m_segments.empty() && m_segments.front().sampleRate == stream.sampleRate &&
-               indexAt(stream, m_segments.front().startNs) +
-                       std::int64_t(m_segments.front().samples.size()) <=
-                   stream.written) {
+        while (!m_segments.empty() && carries(stream, m_segments.front()) &&
+               reach(stream, m_segments.front()).second <= stream.written) {
             m_segments.pop_front();
         }
     }
@@ -256,12 +308,31 @@ private:
     }
 
     void openStream(std::int32_t sampleRate) {
-        const pa_sample_spec spec{PA_SAMPLE_U8, std::uint32_t(sampleRate), 1};
+        std::unique_ptr<LiveMix> live;
+        if (!m_liveSound.clean()) {
+            live = std::move(m_nextMix);
+            // A stream opened again for the same sound (the last one failed) starts afresh.
+            if (!live) {
+                try {
+                    live = std::make_unique<LiveMix>(m_liveSound);
+                } catch (const std::exception&) {
+                    m_liveSound = {};
+                }
+            }
+        }
+        if (live) sampleRate = live->sampleRate();
+        const pa_sample_spec spec{live ? PA_SAMPLE_S16LE : PA_SAMPLE_U8, std::uint32_t(sampleRate),
+                                  1};
         pa_stream* handle = pa_stream_new(m_context, "Morse", &spec, nullptr);
         if (!handle) return;
         m_stream = std::make_unique<Stream>();
         m_stream->handle = handle;
         m_stream->sampleRate = sampleRate;
+        const std::int32_t frameBytes = live ? LiveMix::kBytesPerSample : 1;
+        m_stream->frameBytes = frameBytes;
+        m_stream->live = std::move(live);
+        m_stream->liveGeneration = m_liveGeneration;
+        m_stream->liveFromNs = m_liveFromNs;
         m_stream->place = PlaceCheck(kFarReadings, m_options.latencyNs);
         pa_stream_set_state_callback(handle, &Worker::onStreamState, this);
         pa_stream_set_underflow_callback(handle, &Worker::onUnderflow, this);
@@ -276,7 +347,7 @@ private:
         // derives the same sink latency from these values. We queue far more than tlength,
         // so the server never asks for data in a hurry.
         const auto serverNs = m_options.latencyNs / 2;
-        attr.minreq = std::uint32_t(serverNs * sampleRate / 1'000'000'000);
+        attr.minreq = std::uint32_t(serverNs * sampleRate / 1'000'000'000 * frameBytes);
         attr.tlength = 4 * attr.minreq;
         // Never wait for data: the stream runs on like the clock, so positions keep their time.
         attr.prebuf = 0;
@@ -361,6 +432,9 @@ private:
                 stream->baseNs = now - worker->m_options.latencyNs;
                 stream->written = 0;
                 stream->ready = true;
+                if (stream->live)
+                    stream->live->bandOn(
+                        std::max<std::int64_t>(0, worker->indexAt(*stream, stream->liveFromNs)));
                 worker->m_owner.m_streamsOpened.fetch_add(1);
                 worker->extend(now);
                 pa_operation* uncork = pa_stream_cork(handle, 0, nullptr, nullptr);
@@ -390,7 +464,7 @@ private:
         // on a busy machine, so the reading is placed at that moment, not at ours.
         const std::int64_t now = worker->m_owner.clockNs() - readingAgeNs(info->timestamp);
         const std::int64_t readNs =
-            stream->baseNs + durationNs(info->read_index, stream->sampleRate);
+            stream->baseNs + durationNs(info->read_index / stream->frameBytes, stream->sampleRate);
         // The sample at the read index is heard sink_usec later. PulseAudio's sink takes a
         // block at a time and reports how much of it is still to play: the read index alone
         // jumps by up to a block (20 ms), so the largest of a window of readings wandered by
@@ -451,6 +525,11 @@ private:
     std::vector<std::pair<pa_stream*, std::int64_t>> m_retiring;  // stream, cork time [ns]
     std::deque<Segment> m_segments;
     std::vector<std::uint8_t> m_buffer;
+    std::vector<PlacedSound> m_placed;
+    LiveSound m_liveSound;               // clean but while a playback runs with one
+    std::int64_t m_liveFromNs = 0;       // when it was set, on the timeline
+    std::uint64_t m_liveGeneration = 0;  // counts the changes of the live sound
+    std::unique_ptr<LiveMix> m_nextMix;  // built by the caller for the next stream
 };
 
 PulseOutput::PulseOutput() : PulseOutput(Options{}) {}
@@ -511,6 +590,27 @@ void PulseOutput::wait(std::int32_t durationMs) {
     }
     if (m_loop) pa_mainloop_wakeup(m_loop);
     sleepUntil(place.endNs);
+}
+
+void PulseOutput::setLiveSound(const LiveSound& sound) {
+    LiveChange change{0, sound, nullptr};
+    if (!sound.clean()) {
+        // Built here rather than on the audio thread: a slow fading takes a while to settle.
+        try {
+            change.mix = std::make_unique<LiveMix>(sound);
+        } catch (const std::exception&) {
+            // Conditions it cannot take (a tone too high for any rate, say) leave the tones clean.
+            change.sound = {};
+        }
+    }
+    // It starts or ends with the caller's next segment, not where the last one was placed.
+    change.atNs = std::max(clockNs(), m_timeline.endNs());
+    if (!m_loop) return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_liveChanges.push_back(std::move(change));
+    }
+    pa_mainloop_wakeup(m_loop);
 }
 
 void PulseOutput::stepTimerStarted(std::int32_t intervalMs) {

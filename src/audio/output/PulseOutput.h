@@ -16,6 +16,7 @@ struct pa_mainloop;
 
 namespace audio {
 
+class LiveMix;
 class PcSpeaker;
 
 /// The sound output on the desktop's sound server (PulseAudio or PipeWire's PulseAudio
@@ -69,6 +70,12 @@ public:
     /// The end of the last tone or beep on the timeline, on the steady clock, plus
     /// outputLatencyNs() for what goes through the stream.
     std::optional<std::int64_t> lastToneHeardEndNs() const override;
+    /// A live sound other than the clean one is heard on a stream of its own, signed 16-bit at
+    /// LiveMix::streamRate(): the band runs from now on, in the gaps too, the tones resampled,
+    /// shaped and mixed onto it at their places; the clean one fades the band out over
+    /// LiveMix::kFadeMs and the tones that follow sound as without it, byte for byte.
+    /// Conditions the band model rejects leave the tones clean.
+    void setLiveSound(const LiveSound& sound) override;
 
     /// Path of the PC speaker device that beeps use; empty when they go to the sound server.
     std::string beepDevice() const;
@@ -84,6 +91,11 @@ private:
         std::int32_t sampleRate;
         std::vector<std::uint8_t> samples;
     };
+    struct LiveChange {
+        std::int64_t atNs;  // on the timeline
+        LiveSound sound;
+        std::unique_ptr<LiveMix> mix;  // nullptr for a clean sound
+    };
     class Worker;
 
     /// The timeline's clock [ns]: the steady clock, moved onto the server's by m_skewNs.
@@ -98,8 +110,9 @@ private:
     std::unique_ptr<PcSpeaker> m_speaker;
 
     std::mutex m_mutex;
-    std::vector<Segment> m_incoming;  // guarded by m_mutex
-    std::int64_t m_lastEndNs = 0;     // guarded by m_mutex
+    std::vector<Segment> m_incoming;        // guarded by m_mutex
+    std::int64_t m_lastEndNs = 0;           // guarded by m_mutex
+    std::vector<LiveChange> m_liveChanges;  // guarded by m_mutex
     std::atomic<bool> m_stop{false};
     std::atomic<std::int64_t> m_streamsOpened{0};
     std::atomic<std::int64_t> m_underruns{0};

@@ -505,7 +505,8 @@ void TForm1::Button9Click() {
 }
 
 void TForm1::Button6Click() {
-    state().Running = false;
+    // Halts as "Pause" does, the band around the tones with it.
+    m_player->pause();
     state().Position = 0;
     Timer1->setEnabled(false);
     Memo1->clearSilently();
