@@ -38,29 +38,120 @@ std::uint64_t splitMix(std::uint64_t& state) {
 // not), and bounded at 3.46 standard deviations, which after the band-pass nobody can hear.
 const float kGaussianScale = static_cast<float>(1.0 / std::sqrt((65536.0 * 65536.0 - 1.0) / 3.0));
 
-float gaussian(std::mt19937_64& rng) {
+// SplitMix64 as a generator for the per-sample draws: it passes BigCrush and costs a few
+// cycles, where std::mt19937_64 took a sixth of the model's time.
+class FastRandom {
+public:
+    using result_type = std::uint64_t;
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return ~result_type{0}; }
+    void seed(std::uint64_t seed) { m_state = seed; }
+    result_type operator()() { return splitMix(m_state); }
+
+private:
+    std::uint64_t m_state = 0;
+};
+
+template <typename Random>
+float gaussian(Random& rng) {
     const std::uint64_t r = rng();
     const auto part = [r](int shift) { return static_cast<float>((r >> shift) & 0xFFFFu); };
     return (part(0) + part(16) + part(32) + part(48) - 4.0f * 32767.5f) * kGaussianScale;
 }
 
-double uniform(std::mt19937_64& rng, double low, double high) {
+template <typename Random>
+double uniform(Random& rng, double low, double high) {
     return std::uniform_real_distribution<double>(low, high)(rng);
 }
 
-struct RealFilter {
-    iirfilt_rrrf q = nullptr;
-    RealFilter() = default;
-    explicit RealFilter(iirfilt_rrrf f) : q(f) {}
-    RealFilter(const RealFilter&) = delete;
-    RealFilter& operator=(const RealFilter&) = delete;
-    RealFilter& operator=(RealFilter&& o) noexcept {
-        std::swap(q, o.q);
-        return *this;
+// The receiver's band-pass: second-order sections designed by liquid-dsp and run here, in one
+// pass per sample through all of them. liquid's own filter objects spent more on their
+// per-sample calls than on the arithmetic, and the cascade kept the renderer from its speed.
+class SectionCascade {
+public:
+    /// Two sixth-order edges: three sections each.
+    static constexpr unsigned kOrder = 6;
+    static constexpr std::size_t kSections = 6;
+
+    /// The high-pass edge at lowCutoff and the low-pass edge at highCutoff, in cycles per
+    /// sample: elliptic, steep like a receiver's crystal or DSP filter, 0.5 dB ripple and
+    /// 60 dB down in the stop bands.
+    void configure(double lowCutoff, double highCutoff) {
+        design(LIQUID_IIRDES_HIGHPASS, lowCutoff, 0);
+        design(LIQUID_IIRDES_LOWPASS, highCutoff, kSections / 2);
     }
-    ~RealFilter() {
-        if (q) iirfilt_rrrf_destroy(q);
+
+    float step(float x) { return stepThrough(m_sections, x); }
+
+    void run(float* samples, std::size_t n) {
+        // A copy the compiler keeps in registers; the members would go through memory.
+        std::array<Section, kSections> sections = m_sections;
+        for (std::size_t i = 0; i < n; ++i) samples[i] = stepThrough(sections, samples[i]);
+        m_sections = sections;
     }
+
+    void reset() {
+        for (Section& q : m_sections) q.s1 = q.s2 = 0.0f;
+    }
+
+private:
+    struct Section {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float s1 = 0.0f, s2 = 0.0f;
+    };
+
+    void design(liquid_iirdes_bandtype band, double cutoff, std::size_t first) {
+        std::array<float, 3 * kSections / 2> b{};
+        std::array<float, 3 * kSections / 2> a{};
+        liquid_iirdes(LIQUID_IIRDES_ELLIP, band, LIQUID_IIRDES_SOS, kOrder,
+                      static_cast<float>(cutoff), 0.0f, 0.5f, 60.0f, b.data(), a.data());
+        for (std::size_t k = 0; k < kSections / 2; ++k) {
+            const float a0 = a[3 * k];
+            m_sections[first + k] = {b[3 * k] / a0, b[3 * k + 1] / a0, b[3 * k + 2] / a0,
+                                     a[3 * k + 1] / a0, a[3 * k + 2] / a0};
+        }
+    }
+
+    static float stepThrough(std::array<Section, kSections>& sections, float x) {
+        for (Section& q : sections) {
+            // Transposed direct form II.
+            const float y = q.b0 * x + q.s1;
+            q.s1 = q.b1 * x - q.a1 * y + q.s2;
+            q.s2 = q.b2 * x - q.a2 * y;
+            x = y;
+        }
+        return x;
+    }
+
+    std::array<Section, kSections> m_sections{};
+};
+
+// A cosine by a 32-bit phase: a table of 4096 steps with linear interpolation, good to about
+// 3e-7, for the other stations' carriers.
+class CosineTable {
+public:
+    static const CosineTable& instance() {
+        static const CosineTable table;
+        return table;
+    }
+    float at(std::uint32_t phase) const {
+        const std::uint32_t index = phase >> kFractionBits;
+        const float fraction =
+            static_cast<float>(phase & ((1u << kFractionBits) - 1)) * kFractionScale;
+        return m_values[index] + fraction * (m_values[index + 1] - m_values[index]);
+    }
+
+private:
+    static constexpr int kIndexBits = 12;
+    static constexpr int kFractionBits = 32 - kIndexBits;
+    static constexpr float kFractionScale = 1.0f / static_cast<float>(1u << kFractionBits);
+
+    CosineTable() {
+        for (std::size_t i = 0; i < m_values.size(); ++i)
+            m_values[i] = static_cast<float>(
+                std::cos(kTwoPi * static_cast<double>(i) / static_cast<double>(1u << kIndexBits)));
+    }
+    std::array<float, (1u << kIndexBits) + 1> m_values{};
 };
 
 struct ComplexFilter {
@@ -124,10 +215,9 @@ public:
     void start(const OtherStation& station, int sampleRate, double toneHz, float amplitude,
                std::uint64_t seed) {
         m_rng.seed(seed);
-        m_nco = nco_crcf_create(LIQUID_NCO);
-        m_radiansPerSample = kTwoPi * (toneHz + station.offsetHz) / sampleRate;
-        nco_crcf_set_frequency(m_nco, static_cast<float>(m_radiansPerSample));
-        nco_crcf_set_phase(m_nco, static_cast<float>(uniform(m_rng, 0.0, kTwoPi)));
+        m_increment = static_cast<std::uint32_t>(
+            std::llround((toneHz + station.offsetHz) / sampleRate * 4294967296.0));
+        m_phase = static_cast<std::uint32_t>(uniform(m_rng, 0.0, 4294967296.0));
         m_amplitude = amplitude;
         m_dotSamples = 1.2 / station.wpm * sampleRate;
         m_sampleRate = sampleRate;
@@ -137,31 +227,35 @@ public:
         // Out of step with the wanted signal and with the other stations.
         m_elements.push_back(-static_cast<std::int32_t>(uniform(m_rng, 0.0, 3.0) * sampleRate));
     }
-    ~OtherStationKeyer() {
-        if (m_nco) nco_crcf_destroy(m_nco);
-    }
 
     /// Adds the next n samples of this station to mix.
     void addTo(float* mix, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
+        const CosineTable& cosine = CosineTable::instance();
+        std::uint32_t phase = m_phase;
+        float envelope = m_envelope;
+        // Element by element: a steady key-down is a plain carrier, and a key-up after its
+        // ramp adds nothing; the carrier's phase runs on either way, coherent over time.
+        for (std::size_t i = 0; i < n;) {
             while (m_left == 0) advance();
-            --m_left;
-            m_envelope = m_keyDown ? std::min(1.0f, m_envelope + m_rampStep)
-                                   : std::max(0.0f, m_envelope - m_rampStep);
-            // While the key is up the oscillator is not stepped sample by sample; its phase
-            // catches up at the next key-down, so the carrier stays coherent over time.
-            if (m_envelope > 0.0f) {
-                if (m_restingSamples > 0) {
-                    const double turn = std::fmod(m_restingSamples * m_radiansPerSample, kTwoPi);
-                    nco_crcf_adjust_phase(m_nco, static_cast<float>(turn));
-                    m_restingSamples = 0;
+            const std::size_t end = i + std::min(m_left, n - i);
+            m_left -= end - i;
+            if (m_keyDown) {
+                for (; i < end && envelope < 1.0f; ++i, phase += m_increment) {
+                    envelope = std::min(1.0f, envelope + m_rampStep);
+                    mix[i] += m_amplitude * envelope * cosine.at(phase);
                 }
-                mix[i] += m_amplitude * m_envelope * nco_crcf_cos(m_nco);
-                nco_crcf_step(m_nco);
+                for (; i < end; ++i, phase += m_increment) mix[i] += m_amplitude * cosine.at(phase);
             } else {
-                ++m_restingSamples;
+                for (; i < end && envelope > 0.0f; ++i, phase += m_increment) {
+                    envelope = std::max(0.0f, envelope - m_rampStep);
+                    mix[i] += m_amplitude * envelope * cosine.at(phase);
+                }
+                phase += static_cast<std::uint32_t>((end - i) * m_increment);
+                i = end;
             }
         }
+        m_phase = phase;
+        m_envelope = envelope;
     }
 
 private:
@@ -262,14 +356,13 @@ private:
     }
 
     std::mt19937_64 m_rng;
-    nco_crcf m_nco = nullptr;
+    std::uint32_t m_phase = 0;      // of the carrier, a full turn being 2^32
+    std::uint32_t m_increment = 0;  // phase step per sample
     float m_amplitude = 0.0f;
     double m_dotSamples = 1.0;
     int m_sampleRate = 8000;
     float m_rampStep = 1.0f;
     float m_envelope = 0.0f;
-    double m_radiansPerSample = 0.0;
-    std::uint64_t m_restingSamples = 0;
     bool m_keyDown = false;
     std::size_t m_left = 0;
     std::vector<std::int32_t> m_elements;
@@ -278,16 +371,13 @@ private:
 };
 
 // Noise power gain of the cascade: the sum of its squared impulse response.
-double noisePowerGain(iirfilt_rrrf first, iirfilt_rrrf second, int sampleRate) {
+double noisePowerGain(SectionCascade& cascade, int sampleRate) {
     double gain = 0.0;
     for (int i = 0; i < 2 * sampleRate; ++i) {
-        float y = 0.0f;
-        iirfilt_rrrf_execute(first, i == 0 ? 1.0f : 0.0f, &y);
-        iirfilt_rrrf_execute(second, y, &y);
+        const float y = cascade.step(i == 0 ? 1.0f : 0.0f);
         gain += static_cast<double>(y) * y;
     }
-    iirfilt_rrrf_reset(first);
-    iirfilt_rrrf_reset(second);
+    cascade.reset();
     return gain;
 }
 
@@ -299,10 +389,9 @@ struct BandModel::Impl {
     int sampleRate = 8000;
     float gain = 1.0f;
 
-    RealFilter highPass;
-    RealFilter lowPass;
+    SectionCascade bandPass;
 
-    std::mt19937_64 noiseRng;
+    FastRandom noiseRng;
     float noiseSigma = 0.0f;
 
     FadingProcess qsbProcess;
@@ -313,7 +402,7 @@ struct BandModel::Impl {
     FadingProcess flutterProcess;
     ControlledGain flutter;
 
-    std::mt19937_64 crashRng;
+    FastRandom crashRng;
     float crashSigma = 0.0f;
     std::size_t crashWait = 0;  // samples until the next crash starts
     std::size_t crashLeft = 0;  // samples left in the current crash
@@ -331,13 +420,10 @@ struct BandModel::Impl {
         if (c.noise) {
             for (std::size_t i = 0; i < n; ++i) background[i] = noiseSigma * gaussian(noiseRng);
         }
-        if (c.statics) {
-            for (std::size_t i = 0; i < n; ++i) background[i] += nextCrash();
-        }
+        if (c.statics) addCrashes(background, n);
         for (int s = 0; s < c.stationCount; ++s)
             keyers[static_cast<std::size_t>(s)].addTo(background, n);
-        iirfilt_rrrf_execute_block(highPass.q, background, static_cast<unsigned>(n), background);
-        iirfilt_rrrf_execute_block(lowPass.q, background, static_cast<unsigned>(n), background);
+        bandPass.run(background, n);
         for (std::size_t i = 0; i < n; ++i) {
             gain[i] = WantedGain{};
             if (c.fading) gain[i].fading = step(qsb, &Impl::nextQsbTarget);
@@ -389,21 +475,29 @@ struct BandModel::Impl {
         crashWait = static_cast<std::size_t>(gapS * sampleRate) + 1;
     }
 
-    float nextCrash() {
+    void addCrashes(float* out, std::size_t n) {
         constexpr double kShortestS = 0.04;
         constexpr double kLongestS = 0.15;
-        if (crashLeft == 0) {
-            if (--crashWait > 0) return 0.0f;
-            const double lengthS = uniform(crashRng, kShortestS, kLongestS);
-            crashLeft = static_cast<std::size_t>(lengthS * sampleRate);
-            crashEnvelope = 1.0f;
-            crashDecay = static_cast<float>(std::exp(-4.0 / (lengthS * sampleRate)));
-            scheduleCrash((kShortestS + kLongestS) / 2.0);
+        for (std::size_t i = 0; i < n;) {
+            if (crashLeft == 0) {
+                // crashWait counts down to the sample that starts the next crash.
+                const std::size_t quiet = std::min(crashWait - 1, n - i);
+                crashWait -= quiet;
+                i += quiet;
+                if (i == n) return;
+                const double lengthS = uniform(crashRng, kShortestS, kLongestS);
+                crashLeft = static_cast<std::size_t>(lengthS * sampleRate);
+                crashEnvelope = 1.0f;
+                crashDecay = static_cast<float>(std::exp(-4.0 / (lengthS * sampleRate)));
+                scheduleCrash((kShortestS + kLongestS) / 2.0);
+            }
+            const std::size_t end = i + std::min(crashLeft, n - i);
+            crashLeft -= end - i;
+            for (; i < end; ++i) {
+                out[i] += crashSigma * crashEnvelope * gaussian(crashRng);
+                crashEnvelope *= crashDecay;
+            }
         }
-        --crashLeft;
-        const float y = crashSigma * crashEnvelope * gaussian(crashRng);
-        crashEnvelope *= crashDecay;
-        return y;
     }
 };
 
@@ -431,16 +525,8 @@ BandModel::BandModel(const BandConditions& conditions, int sampleRate, double to
     const double fs = sampleRate;
     const double lowHz = std::max(30.0, toneHz - conditions.filterWidthHz / 2.0);
     const double highHz = std::min(0.45 * fs, toneHz + conditions.filterWidthHz / 2.0);
-    // Elliptic edges, steep like a receiver's crystal or DSP filter: 0.5 dB ripple, 60 dB
-    // down in the stop bands.
-    constexpr unsigned kOrder = 6;
-    m.highPass = RealFilter(iirfilt_rrrf_create_prototype(
-        LIQUID_IIRDES_ELLIP, LIQUID_IIRDES_HIGHPASS, LIQUID_IIRDES_SOS, kOrder,
-        static_cast<float>(lowHz / fs), 0.0f, 0.5f, 60.0f));
-    m.lowPass = RealFilter(
-        iirfilt_rrrf_create_prototype(LIQUID_IIRDES_ELLIP, LIQUID_IIRDES_LOWPASS, LIQUID_IIRDES_SOS,
-                                      kOrder, static_cast<float>(highHz / fs), 0.0f, 0.5f, 60.0f));
-    const double filterGain = noisePowerGain(m.highPass.q, m.lowPass.q, sampleRate);
+    m.bandPass.configure(lowHz / fs, highHz / fs);
+    const double filterGain = noisePowerGain(m.bandPass, sampleRate);
 
     const double tonePower = static_cast<double>(toneAmplitude) * toneAmplitude / 2.0;
     double noiseRms = 0.0;
