@@ -338,8 +338,7 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
         std::int32_t highestPassed;
         std::optional<std::int32_t> chosenLesson;
     };
-    for (const Case c :
-         {Case{1, 0, std::nullopt}, Case{2, 7, 8}, Case{3, 7, 8}, Case{4, 7, 8}}) {
+    for (const Case c : {Case{1, 0, std::nullopt}, Case{2, 7, 8}, Case{3, 7, 8}, Case{4, 7, 8}}) {
         SCOPED_TRACE(c.version);
         QTemporaryDir dir;
         const QString path = dir.filePath("copy-checks.sqlite");
