@@ -180,6 +180,8 @@ TEST_F(ClassWindowTest, ATextSentReachesTheLearnerAsALesson_AndHisCheckReachesTh
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n");
+    EXPECT_TRUE(teacher->status().startsWith("1 result written to "))
+        << teacher->status().toStdString();
     ASSERT_EQ(lines.size(), 3) << lines.join('|').toStdString();
     EXPECT_TRUE(lines[1].startsWith("learner-") && lines[1].contains(",Anna,t-") &&
                 lines[1].endsWith(",80.0,5,4,1,0,0,cq de x"))

@@ -211,7 +211,8 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
     layout->addLayout(buttons);
     layout->addWidget(m_status);
     layout->addWidget(m_instructorBox, 1);
-    layout->addWidget(m_learnerBox, 1);
+    layout->addWidget(m_learnerBox);
+    layout->addStretch();
     resize(640, 720);
 
     m_startTimer = named(new QTimer(this), "startTimer");
@@ -584,9 +585,12 @@ void ClassWindow::exportCsv() {
     const QByteArray data = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
     const bool ok =
         file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-    showStatus(
-        ok ? QStringLiteral("%1 results written to %2.").arg(m_roster.allResults().size()).arg(path)
-           : QStringLiteral("%1 could not be written: %2").arg(path, file.errorString()));
+    const std::size_t count = m_roster.allResults().size();
+    showStatus(ok ? QStringLiteral("%1 %2 written to %3.")
+                        .arg(count)
+                        .arg(count == 1 ? QStringLiteral("result") : QStringLiteral("results"))
+                        .arg(path)
+                  : QStringLiteral("%1 could not be written: %2").arg(path, file.errorString()));
 }
 
 }  // namespace ui
