@@ -144,6 +144,7 @@ TEST_F(ClassWindowTest, ATextSentReachesTheLearnerAsALesson_AndHisCheckReachesTh
     ASSERT_TRUE(spinUntil([&] { return !anna->session.played.empty(); }));
     EXPECT_EQ(anna->session.played, std::vector<std::string>{"cq de k"});
     EXPECT_EQ(anna->session.speeds, (std::vector<std::pair<std::int32_t, std::int32_t>>{{25, 18}}));
+    EXPECT_EQ(anna->session.tones, std::vector<std::int32_t>{650});
     EXPECT_TRUE(anna->session.hidden);
     CopyCheckWindow& copy = anna->copyCheck();
     EXPECT_TRUE(copy.isVisible());
@@ -151,7 +152,10 @@ TEST_F(ClassWindowTest, ATextSentReachesTheLearnerAsALesson_AndHisCheckReachesTh
     EXPECT_FALSE(anna->session.output.timeline.empty()) << "it sounded";
     EXPECT_EQ(copy.result().sent, "cq de k") << "the copy check heard it all";
 
-    // The playback ended with an empty copy (0 %); the learner's own check replaces it.
+    // The check as the playback ended had no copy: nothing reached the instructor.
+    ASSERT_TRUE(spinUntil([&] { return anna->status().contains("press \"Check\""); }))
+        << anna->status().toStdString();
+    EXPECT_FALSE(instructor.roster().rows()[0].result.has_value());
     copy.findChild<QPlainTextEdit*>("copyBox")->setPlainText("cq de x");
     copy.findChild<QPushButton*>("checkButton")->click();
     ASSERT_TRUE(spinUntil([&] {

@@ -460,7 +460,9 @@ void ClassWindow::sendToClass() {
 void ClassWindow::startText(const ClassText& text) {
     PracticeSession& session = m_training.session();
     m_startTimer->stop();
-    if (text.keying && !session.showSpeeds(text.keying->wpm, text.keying->spacingWpm)) return;
+    if (text.keying && !(session.showSpeeds(text.keying->wpm, text.keying->spacingWpm) &&
+                         session.showTone(text.keying->toneHz)))
+        return;
     practice::PracticeTextTarget& target = session.practiceText();
     target.clear();
     target.setText(engine::toCp1252(text.text));
@@ -481,6 +483,11 @@ void ClassWindow::startText(const ClassText& text) {
 
 void ClassWindow::publishCheck(const training::CheckEntry& entry) {
     if (!m_learner || m_currentTextId.isEmpty() || entry.className != m_activeClass) return;
+    // The check made as the playback ends, before anything was typed, is no copy to report.
+    if (entry.copy.trimmed().isEmpty()) {
+        showStatus(QStringLiteral("Type your copy and press \"Check\" to send your result."));
+        return;
+    }
     LearnerResult result = resultOf(entry, m_currentTextId, m_activeName);
     if (static_cast<std::size_t>(result.copy.toUcs4().size()) > kMaxTextCharacters) {
         showStatus(QStringLiteral("Your copy is over %1 characters and was not sent.")
