@@ -11,7 +11,8 @@ from gi.repository import GLib
 MENUS = {
     "File": ["Print", "Save as audio..."],
     "Random": ["a-z with aoa", "Mix of all + aoa"],
-    "Training": ["Copy check...", "Koch course...", "Speed drill...", "Band conditions..."],
+    "Training": ["Copy check...", "Koch course...", "Speed drill...", "Band conditions...",
+                 "Class..."],
     "Help": ["About Dravelkine"],
 }
 faults = []
@@ -206,6 +207,40 @@ else:
         if missing:
             read = [(n.getRoleName(), n.name) for n in descendants(band)]
             faults.append(f"band conditions: not read: {missing} among {read}")
+
+# "Class", opened by its menu item: the connection fields and the instructor's controls read
+# with their names.
+CLASS_CONTROLS = [
+    ("text", "Broker address:"),
+    ("text", "Class name:"),
+    ("password text", "Instructor password:"),
+    ("push button", "Connect"),
+    ("text", "Text for the class:"),
+    ("push button", "Take from main window"),
+    ("check box", "Class uses my speed, spacing and tone"),
+    ("push button", "Send to class"),
+    ("table", "Learners"),
+    ("push button", "Export CSV..."),
+]
+class_item = find(main, "menu item", "Class...")
+if class_item is None:
+    faults.append('menu item "Class..." missing')
+else:
+    class_item.queryAction().doAction(0)
+    klass = wait_for('the "Class" window', lambda: window(app, "Class"))
+    if klass is not None:
+        missing = [f"{role} {name}" for role, name in CLASS_CONTROLS if find(klass, role, name) is None]
+        role = find(klass, "combo box")
+        labels = []
+        for relation in role.getRelationSet() if role is not None else []:
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+                labels += [relation.getTarget(i).name for i in range(relation.getNTargets())]
+        if role is None or role.name != "Instructor" or "Role:" not in labels:
+            missing.append("combo box Role: Instructor")
+        print(f"class controls: {len(CLASS_CONTROLS) - len(missing)} read")
+        if missing:
+            read = [(n.getRoleName(), n.name) for n in descendants(klass)]
+            faults.append(f"class: not read: {missing} among {read}")
 
 print("\n".join(faults) if faults else "accessibility bus: all read")
 sys.exit(1 if faults else 0)

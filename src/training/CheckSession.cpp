@@ -26,6 +26,7 @@ CheckSaving CheckSession::check(const QString& copy) {
     entry.copy = copy;
     entry.result = m_result;
     entry.conditions = m_conditions;
+    entry.className = m_className;
     if (m_lesson) {
         entry.lesson = m_lesson;
         entry.passMark = m_passMark;

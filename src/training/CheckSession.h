@@ -36,6 +36,10 @@ public:
     /// The pass mark set with it (0 to 1).
     double passMark() const { return m_passMark; }
 
+    /// The class whose instructor sent the following records' text; empty for none.
+    void setClassName(QString className) { m_className = std::move(className); }
+    const QString& className() const { return m_className; }
+
     /// A new playback from the first character: a new, empty record, heard under conditions
     /// (the band conditions in words; empty: a clean tone), which its check is saved with.
     void started(QString conditions = {});
@@ -61,6 +65,7 @@ private:
     QString m_conditions;             ///< what the current record was heard under
     std::optional<std::int32_t> m_lesson;
     double m_passMark = 0.0;
+    QString m_className;
 };
 
 }  // namespace training

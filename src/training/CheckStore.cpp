@@ -10,7 +10,8 @@ namespace training {
 namespace {
 
 // Version 1 is the first history; version 2 adds the pass mark a lesson's check was held to;
-// version 4 the band conditions a check was heard under, NULL for a clean tone.
+// version 4 the band conditions a check was heard under, NULL for a clean tone; version 5 the
+// class whose instructor sent the text, NULL for practice alone.
 constexpr MigrationStep kSteps[] = {
     {1,
      "CREATE TABLE checks ("
@@ -41,6 +42,7 @@ constexpr MigrationStep kSteps[] = {
      " PRIMARY KEY (check_id, ch));"},
     {2, "ALTER TABLE checks ADD COLUMN pass_mark REAL;"},
     {4, "ALTER TABLE checks ADD COLUMN conditions TEXT;"},
+    {5, "ALTER TABLE checks ADD COLUMN class_name TEXT;"},
 };
 
 QString isoTime(const QDateTime& t) {
@@ -74,7 +76,7 @@ bool CheckStore::save(const CheckEntry& entry, std::optional<qint64> replaces, q
         q.prepare(QStringLiteral(
             "INSERT INTO checks (checked_at, wpm, spacing_wpm, tone_hz, device, sent_chars,"
             " correct, wrong, missed, extra, accuracy, sent_text, copy_text, lesson, pass_mark,"
-            " conditions) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            " conditions, class_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         q.addBindValue(isoTime(entry.checkedAt));
         q.addBindValue(entry.settings.wpm);
         q.addBindValue(entry.settings.spacingWpm);
@@ -94,6 +96,8 @@ bool CheckStore::save(const CheckEntry& entry, std::optional<qint64> replaces, q
                                                       : QVariant(QMetaType::fromType<double>()));
         q.addBindValue(entry.conditions.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                                   : QVariant(entry.conditions));
+        q.addBindValue(entry.className.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                                 : QVariant(entry.className));
         if (!q.exec()) return false;
         const QVariant newId = q.lastInsertId();
         if (id) *id = newId.toLongLong();
@@ -180,12 +184,14 @@ std::vector<CharErrorRate> CheckStore::errorRates(std::int32_t lastChecks,
 std::vector<CheckSummary> CheckStore::checks(ConditionsFilter filter) {
     std::vector<CheckSummary> list;
     auto q = m_history.read(
-        QStringLiteral("SELECT checked_at, wpm, accuracy, conditions FROM checks WHERE %1"
+        QStringLiteral("SELECT checked_at, wpm, accuracy, conditions, class_name FROM checks"
+                       " WHERE %1"
                        " ORDER BY checked_at DESC, id DESC")
             .arg(filterSql(filter)));
     while (q && q->next()) {
         list.push_back({QDateTime::fromString(q->value(0).toString(), Qt::ISODateWithMs),
-                        q->value(1).toInt(), q->value(2).toDouble(), q->value(3).toString()});
+                        q->value(1).toInt(), q->value(2).toDouble(), q->value(3).toString(),
+                        q->value(4).toString()});
     }
     return list;
 }

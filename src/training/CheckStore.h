@@ -27,6 +27,8 @@ struct CheckEntry {
     CheckResult result;
     /// The band conditions the record was heard under, in words; empty: a clean tone.
     QString conditions;
+    /// The class whose instructor sent the text; empty: practised alone.
+    QString className;
 };
 
 /// Which checks a reading of the history covers, by the band they were heard on.
@@ -42,6 +44,7 @@ struct CheckSummary {
     std::int32_t wpm;    ///< character speed [words per minute]
     double accuracy;     ///< 0 to 1
     QString conditions;  ///< as stored; empty: clean
+    QString className;   ///< the class the text came from; empty: none
 };
 
 /// One point of the accuracy chart.

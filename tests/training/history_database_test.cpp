@@ -283,6 +283,7 @@ const char* const kWrittenSchema[] = {
     " time_ms INTEGER,"
     " PRIMARY KEY (run_id, position));",
     "ALTER TABLE checks ADD COLUMN conditions TEXT;",
+    "ALTER TABLE checks ADD COLUMN class_name TEXT;",
 };
 constexpr int kWrittenVersion = static_cast<int>(std::size(kWrittenSchema));
 
@@ -337,7 +338,7 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
         std::int32_t highestPassed;
         std::optional<std::int32_t> chosenLesson;
     };
-    for (const Case c : {Case{1, 0, std::nullopt}, Case{2, 7, 8}, Case{3, 7, 8}}) {
+    for (const Case c : {Case{1, 0, std::nullopt}, Case{2, 7, 8}, Case{3, 7, 8}, Case{4, 7, 8}}) {
         SCOPED_TRACE(c.version);
         QTemporaryDir dir;
         const QString path = dir.filePath("copy-checks.sqlite");
@@ -415,6 +416,14 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
         ASSERT_EQ(withConditions.size(), 1u);
         EXPECT_EQ(withConditions[0].conditions, heard.conditions);
         EXPECT_EQ(withConditions[0].wpm, 22);
+        EXPECT_TRUE(withConditions[0].className.isEmpty()) << "older checks came from no class";
+        CheckEntry ofClass = entry("cq", "cq", 25, 180);
+        ofClass.className = QStringLiteral("morse1");
+        ASSERT_TRUE(checks.save(ofClass)) << history.message().toStdString();
+        const auto all = checks.checks();
+        ASSERT_EQ(all.size(), 5u);
+        EXPECT_EQ(all[0].className, "morse1") << "the newest first";
+        EXPECT_TRUE(all[1].className.isEmpty());
     }
     // A new file gets the same tables, column for column, as the schema wrote.
     QTemporaryDir dir;

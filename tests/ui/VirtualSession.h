@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Player.h"
 #include "PracticeSession.h"
@@ -17,6 +18,10 @@ namespace uitest {
 class VirtualSession : public ui::PracticeSession {
 public:
     bool showSpeeds(std::int32_t, std::int32_t) override { return true; }
+    bool showTone(std::int32_t toneHz) override {
+        tones.push_back(toneHz);
+        return true;
+    }
     engine::OutputDevice outputDevice() const override { return engine::OutputDevice::SoundCard; }
     practice::PracticeTextTarget& practiceText() override { return target; }
     void hideTextWhilePlaying() override {}
@@ -32,6 +37,7 @@ public:
     std::optional<engine::KeyingSettings> settings = engine::KeyingSettings{};
     testsupport::RecordingOutput output;  ///< the main window's sound, shared with other players
     audio::BandSettings band;             ///< what every player of the session starts in
+    std::vector<std::int32_t> tones;      ///< every showTone, in order
 
 private:
     struct NoUi : audio::SounderUi {

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -218,6 +219,7 @@ TEST_F(AccessibilityAudit, EveryWindowReadsWhole) {
         {"Koch course", open("Kochcourse1", "KochCourseWindow")},
         {"Speed drill", open("Speeddrill1", "SpeedDrillWindow")},
         {"Band conditions", open("Bandconditions1", "BandConditionsWindow")},
+        {"Class", open("Class1", "ClassWindow")},
     };
     for (const auto& [title, window] : windows) {
         SCOPED_TRACE(title);
@@ -231,6 +233,13 @@ TEST_F(AccessibilityAudit, EveryWindowReadsWhole) {
         drill->findChild<QTabWidget*>("tabs")->setCurrentIndex(1);
         EXPECT_TRUE(drill->findChild<QWidget*>("historyChart")->isVisible());
         EXPECT_EQ(report(Audit(drill)), "");
+    }
+    {
+        SCOPED_TRACE("Class, as a learner");
+        auto* classWindow = form->findChild<QWidget*>("ClassWindow");
+        classWindow->findChild<QComboBox*>("role")->setCurrentIndex(1);
+        EXPECT_TRUE(classWindow->findChild<QWidget*>("displayName")->isVisible());
+        EXPECT_EQ(report(Audit(classWindow)), "");
     }
     const auto* message =
         form->findChild<QWidget*>("CopyCheckWindow")->findChild<QLabel*>("storeMessage");

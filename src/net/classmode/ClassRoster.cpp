@@ -1,5 +1,7 @@
 #include "ClassRoster.h"
 
+#include <algorithm>
+
 namespace net::classmode {
 
 RosterRow& ClassRoster::row(const QString& learnerId, std::size_t* index) {
@@ -28,6 +30,14 @@ std::size_t ClassRoster::applyResult(const QString& learnerId, const LearnerResu
         learner.name = result.name;
     }
     learner.result = result;
+    const auto same = std::find_if(m_results.begin(), m_results.end(), [&](const Entry& e) {
+        return e.learnerId == learnerId && e.result.textId == result.textId;
+    });
+    if (same == m_results.end()) {
+        m_results.push_back({learnerId, result});
+    } else {
+        same->result = result;
+    }
     return index;
 }
 
@@ -39,20 +49,35 @@ std::size_t ClassRoster::resultsFor(const QString& textId) const {
     return count;
 }
 
+namespace {
+
+void addUp(std::map<char32_t, CharacterTally>& tally, const LearnerResult& result) {
+    for (const auto& [character, counts] : result.characters) {
+        CharacterTally& sum = tally[character];
+        sum.sent += counts.sent;
+        sum.correct += counts.correct;
+        sum.wrong += counts.wrong;
+        sum.missed += counts.missed;
+        sum.extra += counts.extra;
+    }
+}
+
+}  // namespace
+
 std::map<char32_t, CharacterTally> ClassRoster::classTally(const QString& textId) const {
     std::map<char32_t, CharacterTally> tally;
     for (const RosterRow& learner : m_rows) {
-        if (!learner.result || learner.result->textId != textId) {
-            continue;
+        if (learner.result && learner.result->textId == textId) {
+            addUp(tally, *learner.result);
         }
-        for (const auto& [character, counts] : learner.result->characters) {
-            CharacterTally& sum = tally[character];
-            sum.sent += counts.sent;
-            sum.correct += counts.correct;
-            sum.wrong += counts.wrong;
-            sum.missed += counts.missed;
-            sum.extra += counts.extra;
-        }
+    }
+    return tally;
+}
+
+std::map<char32_t, CharacterTally> ClassRoster::allTally() const {
+    std::map<char32_t, CharacterTally> tally;
+    for (const Entry& entry : m_results) {
+        addUp(tally, entry.result);
     }
     return tally;
 }

@@ -33,11 +33,22 @@ public:
     /// Every learner's counts for textId added up, by character.
     std::map<char32_t, CharacterTally> classTally(const QString& textId) const;
 
+    /// A learner's result of one text (his latest of it).
+    struct Entry {
+        QString learnerId;
+        LearnerResult result;
+    };
+    /// Every text's results, one per learner and text, in the order they first came.
+    const std::vector<Entry>& allResults() const { return m_results; }
+    /// The counts of allResults() added up, by character: the class's weak characters.
+    std::map<char32_t, CharacterTally> allTally() const;
+
 private:
     RosterRow& row(const QString& learnerId, std::size_t* index);
 
     std::vector<RosterRow> m_rows;
     std::unordered_map<QString, std::size_t> m_index;
+    std::vector<Entry> m_results;
 };
 
 }  // namespace net::classmode

@@ -195,15 +195,27 @@ CopyCheckWindow::CopyCheckWindow(TrainingCoordinator& training, QWidget* parent)
     setPracticeTextTarget(&session.practiceText());
     m_band = &session.bandSettings();
     m_feed = std::make_unique<CopyCheckFeed>(*this, *this, session.player());
-    // A lesson's text is set before the lesson is: any later change is no lesson.
-    connect(&training, &TrainingCoordinator::practiceTextChanged, this,
-            [this] { setLesson(std::nullopt); });
+    // A lesson's or a class's text is set before the lesson or class is: any later change is
+    // neither.
+    connect(&training, &TrainingCoordinator::practiceTextChanged, this, [this] {
+        setLesson(std::nullopt);
+        m_session.setClassName({});
+    });
 }
 
 CopyCheckWindow::~CopyCheckWindow() = default;
 
 void CopyCheckWindow::openForLesson(std::int32_t lesson, double passMark) {
     setLesson(lesson, passMark);
+    m_session.setClassName({});
+    bringToFront(*this);
+    focusCopyBox();
+    playbackStarted();
+}
+
+void CopyCheckWindow::openForClass(const QString& className) {
+    setLesson(std::nullopt);
+    m_session.setClassName(className);
     bringToFront(*this);
     focusCopyBox();
     playbackStarted();

@@ -77,6 +77,12 @@ public:
     /// A lesson starts: the following records carry lesson, held to passMark (0 to 1); the
     /// window comes to the front with the focus in the copy box, and a new record begins.
     void openForLesson(std::int32_t lesson, double passMark);
+    /// A text of the class className starts: the following records carry the class and no
+    /// lesson; the window comes to the front with the focus in the copy box, and a new record
+    /// begins.
+    void openForClass(const QString& className);
+    /// The class of the following records; empty for none.
+    const QString& className() const { return m_session.className(); }
 
     /// A new playback from the first character: a new record, heard under the band conditions
     /// set now, the copy box cleared.

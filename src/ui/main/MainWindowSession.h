@@ -37,6 +37,7 @@ public:
     explicit MainWindowSession(Parts parts) : m_p(std::move(parts)) {}
 
     bool showSpeeds(std::int32_t wpm, std::int32_t spacingWpm) override;
+    bool showTone(std::int32_t toneHz) override { return type(*m_p.tone, toneHz); }
     engine::OutputDevice outputDevice() const override;
     practice::PracticeTextTarget& practiceText() override { return *m_p.text; }
     void hideTextWhilePlaying() override;

@@ -3,6 +3,7 @@
 #include <QMenu>
 
 #include "BandConditionsWindow.h"
+#include "ClassWindow.h"
 #include "CopyCheckWindow.h"
 #include "KochCourseWindow.h"
 #include "SpeedDrillWindow.h"
@@ -21,6 +22,8 @@ void addTrainingWindows(TrainingCoordinator& training, QMenu& menu) {
                        SpeedDrillWindow::kWindowName,
                        [](TrainingCoordinator& t) { return new SpeedDrillWindow(t); });
     addBandConditionsWindow(training, menu);
+    training.addWindow(menu, "Class1", QStringLiteral("Class..."), ClassWindow::kWindowName,
+                       [](TrainingCoordinator& t) { return new ClassWindow(t); });
 }
 
 }  // namespace ui

@@ -31,6 +31,10 @@ public:
     /// check failed; its error box has then shown why.
     virtual bool showSpeeds(std::int32_t wpm, std::int32_t spacingWpm) = 0;
 
+    /// Puts toneHz into the tone field as if the learner had typed it; false, after its error
+    /// box, when the check refused it.
+    virtual bool showTone(std::int32_t toneHz) = 0;
+
     /// The device the playback sounds on, whose timing a lesson's length is measured in.
     virtual engine::OutputDevice outputDevice() const = 0;
 

@@ -166,5 +166,28 @@ TEST(ClassRoster, KeepsARowPerLearner_AndAddsUpTheClassCountsOfOneText) {
     EXPECT_EQ(tally.at(U'q'), (CharacterTally{2, 0, 2, 0, 0}));
 }
 
+TEST(ClassRoster, WeakCharactersAddUpEveryText_ALearnersLaterCopyOfATextReplacingHisFirst) {
+    ClassRoster roster;
+    LearnerResult first = sampleResult();
+    roster.applyResult(QStringLiteral("anna"), first);
+    LearnerResult corrected = sampleResult();
+    corrected.characters[U'q'] = {1, 1, 0, 0, 0};
+    roster.applyResult(QStringLiteral("anna"), corrected);
+    LearnerResult older = sampleResult();
+    older.textId = QStringLiteral("t0");
+    older.characters = {{U'q', {3, 1, 1, 1, 0}}};
+    roster.applyResult(QStringLiteral("anna"), older);
+    roster.applyResult(QStringLiteral("bo"), first);
+
+    ASSERT_EQ(roster.allResults().size(), 3u);
+    EXPECT_EQ(roster.allResults()[0].result, corrected);
+    EXPECT_EQ(roster.allResults()[1].result.textId, QStringLiteral("t0"));
+    EXPECT_EQ(roster.allResults()[2].learnerId, QStringLiteral("bo"));
+    const auto tally = roster.allTally();
+    EXPECT_EQ(tally.at(U'q'), (CharacterTally{5, 2, 2, 1, 0}));
+    EXPECT_EQ(tally.at(U'e'), (CharacterTally{4, 4, 0, 0, 2})) << "t0 had no e";
+    EXPECT_EQ(roster.resultsFor(QStringLiteral("t1")), 1u) << "Anna's latest is t0";
+}
+
 }  // namespace
 }  // namespace net::classmode
