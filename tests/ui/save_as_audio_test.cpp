@@ -121,23 +121,26 @@ TEST_F(SaveAsAudio, TheWindowsBandSettingsReachTheFile) {
     EXPECT_TRUE(dialogs.errors.isEmpty());
 }
 
-TEST_F(SaveAsAudio, BandConditionsRefuseARateTheyCannotUse_BeforeTheDialog) {
+TEST_F(SaveAsAudio, OnTheBand_TheFileIsKeyedAtTheLiveOutputsRate) {
     audio::BandSettings band;
     band.on = true;
     band.conditions = *audio::findBandPreset("Quiet band");
-    engine::KeyingSettings keying;  // 3000 samples/s, the window's default
-    target = dir / "low.wav";
-    offered.clear();
-    try {
+    struct Case {
+        std::int32_t toneHz, sampleRate, fileRate;
+    };
+    // 3000/s is the window's default: the band needs 8000 and more, and 2.5 times the tone.
+    for (const Case c : {Case{750, 3000, 9000}, Case{750, 8000, 8000}, Case{5000, 11025, 22050}}) {
+        engine::KeyingSettings keying;
+        keying.toneHz = c.toneHz;
+        keying.sampleRate = c.sampleRate;
+        target = dir / ("rate" + std::to_string(c.sampleRate) + ".wav");
         ui::saveAsAudio("paris", engine::FixedSettings(keying), band, nullptr, form.get());
-        ADD_FAILURE() << "no error";
-    } catch (const engine::UserError& error) {
-        EXPECT_STREQ(error.what(),
-                     "The band conditions need a sampling rate (\"Tone Quality\") of 8000 or "
-                     "more and a tone below 0.4 x the rate, not 750 Hz at 3000");
+        SF_INFO info{};
+        SNDFILE* file = sf_open(target.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << c.sampleRate;
+        sf_close(file);
+        EXPECT_EQ(info.samplerate, c.fileRate) << c.toneHz << " Hz at " << c.sampleRate;
     }
-    EXPECT_TRUE(offered.isEmpty()) << "asked for a file it could not write";
-    EXPECT_EQ(entries(), 0u);
 }
 
 TEST_F(SaveAsAudio, ABadFieldShowsItsMessageAndWritesNothing) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "BandSink.h"
+#include "LiveMix.h"
 #include "Renderer.h"
 #include "SoundFileWriter.h"
 #include "UserError.h"
@@ -45,16 +46,6 @@ QString chooseWithDialog(QWidget* parent, const QStringList& filters) {
     return path;
 }
 
-// Refused before the dialog: the learner changes the rate or the tone, the file keeps both.
-void checkBandRate(const engine::KeyingSettings& render) {
-    if (!audio::BandSink::canCarry(render.sampleRate, render.toneHz)) {
-        throw engine::UserError(
-            "The band conditions need a sampling rate (\"Tone Quality\") of "
-            "8000 or more and a tone below 0.4 x the rate, not " +
-            std::to_string(render.toneHz) + " Hz at " + std::to_string(render.sampleRate));
-    }
-}
-
 }  // namespace
 
 void setAudioFileChooser(AudioFileChooser chooser) {
@@ -70,7 +61,15 @@ void saveAsAudio(const std::string& practice, const engine::SendSettings& settin
     const audio::SendableText text = audio::sendableText(practice);
     if (!text.hasPattern()) throw engine::UserError("The practice text has nothing to key");
     const bool onTheBand = band.conditionsApplied();
-    if (onTheBand) checkBandRate(render);
+    if (onTheBand) {
+        // Keyed at the rate the live output plays the band at, so the file sounds as heard,
+        // and at the window's default of 3000 samples/s too.
+        audio::LiveSound live;
+        live.band = band.conditions;
+        live.toneHz = render.toneHz;
+        live.sampleRate = render.sampleRate;
+        render.sampleRate = audio::LiveMix::streamRate(live);
+    }
 
     QStringList filters;
     for (const FormatFilter& f : kFilters) {
