@@ -743,12 +743,17 @@ void BandModel::process(std::span<const float> wanted, std::span<float> out) {
         const float* b = m.interference.data();
         const WantedGain* g = m.gains.data();
         float* o = out.data() + done;
-        // mix() in two passes: the first has no branch and vectorizes, the second finds the
-        // rare samples over the limiter's knee.
-        for (std::size_t i = 0; i < n; ++i)
-            o[i] = gain * (w[i] * g[i].fading * g[i].flutter + b[i]);
-        for (std::size_t i = 0; i < n; ++i)
-            if (std::fabs(o[i]) > kKnee) o[i] = softLimit(o[i]);
+        // mix() with the limiter taken out of the loop, which then vectorizes: the limiter
+        // acts, sample by sample, only on a chunk that has a sample over the knee.
+        int over = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float y = gain * (w[i] * g[i].fading * g[i].flutter + b[i]);
+            o[i] = y;
+            over |= static_cast<int>(std::fabs(y) > kKnee);
+        }
+        if (over != 0) {
+            for (std::size_t i = 0; i < n; ++i) o[i] = softLimit(o[i]);
+        }
         done += n;
     }
 }
