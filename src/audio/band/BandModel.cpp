@@ -660,10 +660,10 @@ BandModel::BandModel(const BandConditions& conditions, int sampleRate, double to
     const double highHz = std::min(0.45 * fs, toneHz + conditions.filterWidthHz / 2.0);
     m.bandPass.configure(lowHz / fs, highHz / fs);
     if (conditions.noise || conditions.statics) {
-        std::uint64_t tableSeeds = noiseSeed;
-        m.noiseTable.make(m.bandPass, sampleRate, splitMix(tableSeeds));
-        m.noise.start(m.noiseTable, splitMix(tableSeeds));
-        m.crashNoise.start(m.noiseTable, splitMix(tableSeeds));
+        std::uint64_t readerSeeds = noiseSeed;
+        m.noiseTable.make(m.bandPass, sampleRate, noiseSeed);
+        m.noise.start(m.noiseTable, splitMix(readerSeeds));
+        m.crashNoise.start(m.noiseTable, splitMix(readerSeeds));
     }
 
     const double tonePower = static_cast<double>(toneAmplitude) * toneAmplitude / 2.0;
