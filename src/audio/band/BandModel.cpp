@@ -14,6 +14,9 @@
 
 #include "MorseTable.h"
 
+// liquid-dsp designs the band-pass and the fading low-passes; they run here, the band-pass once
+// over a noise table and as each station's gain, not per sample: rendering needs a few ns/sample.
+
 namespace audio {
 
 namespace {
