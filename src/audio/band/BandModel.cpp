@@ -14,6 +14,9 @@
 
 #include "MorseTable.h"
 
+// liquid-dsp designs the band-pass and the fading low-passes; they run here, the band-pass once
+// over a noise table and as each station's gain, not per sample: rendering needs a few ns/sample.
+
 namespace audio {
 
 namespace {
@@ -64,9 +67,10 @@ double uniform(Random& rng, double low, double high) {
     return std::uniform_real_distribution<double>(low, high)(rng);
 }
 
-// The receiver's band-pass: second-order sections designed by liquid-dsp and run here, in one
-// pass per sample through all of them. liquid's own filter objects spent more on their
-// per-sample calls than on the arithmetic, and the cascade kept the renderer from its speed.
+// The receiver's band-pass: second-order sections designed by liquid-dsp and run here, once,
+// over a table of noise. Nothing goes through it per sample: the band noise and the static
+// read that table, and the other stations, narrow-band carriers, take its response at their
+// frequency as a gain and a phase.
 class SectionCascade {
 public:
     /// Two sixth-order edges: three sections each.
@@ -81,8 +85,6 @@ public:
         design(LIQUID_IIRDES_LOWPASS, highCutoff, kSections / 2);
     }
 
-    float step(float x) { return stepThrough(m_sections, x); }
-
     void run(float* samples, std::size_t n) {
         // A copy the compiler keeps in registers; the members would go through memory.
         std::array<Section, kSections> sections = m_sections;
@@ -90,8 +92,15 @@ public:
         m_sections = sections;
     }
 
-    void reset() {
-        for (Section& q : m_sections) q.s1 = q.s2 = 0.0f;
+    /// The response at frequency [cycles per sample].
+    std::complex<double> response(double frequency) const {
+        const std::complex<double> z1 = std::polar(1.0, -kTwoPi * frequency);
+        const std::complex<double> z2 = z1 * z1;
+        std::complex<double> h(1.0, 0.0);
+        for (const Section& q : m_sections)
+            h *= (double(q.b0) + double(q.b1) * z1 + double(q.b2) * z2) /
+                 (1.0 + double(q.a1) * z1 + double(q.a2) * z2);
+        return h;
     }
 
 private:
@@ -126,99 +135,178 @@ private:
     std::array<Section, kSections> m_sections{};
 };
 
-// A cosine by a 32-bit phase: a table of 4096 steps with linear interpolation, good to about
-// 3e-7, for the other stations' carriers.
-class CosineTable {
-public:
-    static const CosineTable& instance() {
-        static const CosineTable table;
-        return table;
+// Band noise: white noise through the receiver filter, made once, of unit power. The model
+// reads it from random places, one stretch after another, with equal-power crossfades between
+// stretches so the joins neither dip nor swell; 20 s of it is too much to hear again.
+struct NoiseTable {
+    std::vector<float> samples;
+    std::vector<float> fadeIn;  // a quarter sine; the fade out is it read backwards
+    std::size_t shortestSamples = 1;
+    std::size_t longestSamples = 1;
+
+    void make(SectionCascade& filter, int sampleRate, std::uint64_t seed) {
+        constexpr double kLengthS = 20.0;
+        constexpr double kSettleS = 0.5;
+        constexpr double kFadeS = 0.03;
+        FastRandom rng;
+        rng.seed(seed);
+        const auto settle = static_cast<std::size_t>(kSettleS * sampleRate);
+        samples.resize(static_cast<std::size_t>(kLengthS * sampleRate) + settle);
+        for (float& x : samples) x = gaussian(rng);
+        filter.run(samples.data(), samples.size());
+        samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(settle));
+        double power = 0.0;
+        for (float x : samples) power += static_cast<double>(x) * x;
+        const auto scale = static_cast<float>(1.0 / std::sqrt(power / samples.size()));
+        for (float& x : samples) x *= scale;
+        fadeIn.resize(static_cast<std::size_t>(kFadeS * sampleRate));
+        for (std::size_t k = 0; k < fadeIn.size(); ++k)
+            fadeIn[k] = static_cast<float>(
+                std::sin(std::numbers::pi / 2.0 * (k + 0.5) / static_cast<double>(fadeIn.size())));
+        shortestSamples = static_cast<std::size_t>(0.5 * sampleRate);
+        longestSamples = static_cast<std::size_t>(1.5 * sampleRate);
     }
-    float at(std::uint32_t phase) const {
-        const std::uint32_t index = phase >> kFractionBits;
-        const float fraction =
-            static_cast<float>(phase & ((1u << kFractionBits) - 1)) * kFractionScale;
-        return m_values[index] + fraction * (m_values[index + 1] - m_values[index]);
+};
+
+class NoiseReader {
+public:
+    void start(const NoiseTable& table, std::uint64_t seed) {
+        m_table = &table;
+        m_rng.seed(seed);
+        m_at = place();
+        m_left = length();
+    }
+
+    /// Writes the next n samples, times scale, to out.
+    void read(float* out, std::size_t n, float scale) {
+        const float* t = m_table->samples.data();
+        const float* fade = m_table->fadeIn.data();
+        const std::size_t fadeSamples = m_table->fadeIn.size();
+        for (std::size_t i = 0; i < n;) {
+            if (m_fading) {
+                const std::size_t end = i + std::min(fadeSamples - m_fadeAt, n - i);
+                for (; i < end; ++i, ++m_fadeAt)
+                    out[i] = scale * (t[m_at++] * fade[fadeSamples - 1 - m_fadeAt] +
+                                      t[m_next++] * fade[m_fadeAt]);
+                if (m_fadeAt == fadeSamples) {
+                    m_fading = false;
+                    m_at = m_next;
+                    m_left = length();
+                }
+                continue;
+            }
+            const std::size_t count = std::min(m_left, n - i);
+            const float* from = t + m_at;
+            for (std::size_t k = 0; k < count; ++k) out[i + k] = scale * from[k];
+            i += count;
+            m_at += count;
+            m_left -= count;
+            if (m_left == 0) {
+                m_fading = true;
+                m_fadeAt = 0;
+                m_next = place();
+            }
+        }
     }
 
 private:
-    static constexpr int kIndexBits = 12;
-    static constexpr int kFractionBits = 32 - kIndexBits;
-    static constexpr float kFractionScale = 1.0f / static_cast<float>(1u << kFractionBits);
-
-    CosineTable() {
-        for (std::size_t i = 0; i < m_values.size(); ++i)
-            m_values[i] = static_cast<float>(
-                std::cos(kTwoPi * static_cast<double>(i) / static_cast<double>(1u << kIndexBits)));
+    // Room after the start for a fade in, the longest stretch and a fade out.
+    std::size_t place() {
+        const std::size_t room =
+            m_table->samples.size() - m_table->longestSamples - 2 * m_table->fadeIn.size();
+        return static_cast<std::size_t>(m_rng() % room);
     }
-    std::array<float, (1u << kIndexBits) + 1> m_values{};
-};
-
-struct ComplexFilter {
-    iirfilt_crcf q = nullptr;
-    ComplexFilter() = default;
-    ComplexFilter(const ComplexFilter&) = delete;
-    ComplexFilter& operator=(const ComplexFilter&) = delete;
-    ~ComplexFilter() {
-        if (q) iirfilt_crcf_destroy(q);
+    std::size_t length() {
+        return m_table->shortestSamples +
+               static_cast<std::size_t>(m_rng() %
+                                        (m_table->longestSamples - m_table->shortestSamples + 1));
     }
+
+    const NoiseTable* m_table = nullptr;
+    FastRandom m_rng;
+    std::size_t m_at = 0;    // read position in the table
+    std::size_t m_left = 0;  // samples before the next fade
+    bool m_fading = false;
+    std::size_t m_fadeAt = 0;
+    std::size_t m_next = 0;  // read position of the stretch fading in
 };
 
 // A slowly varying complex Gaussian process of unit mean power: white complex noise at a
-// control rate through a Butterworth low-pass, scaled by the filter's noise power gain.
+// control rate through a second-order Butterworth low-pass (designed by liquid-dsp, run here:
+// its filter objects cost more per call than the flutter's whole control step should),
+// scaled by the filter's noise power gain.
 class FadingProcess {
 public:
     void start(double cutoff, std::uint64_t seed) {
-        m_filter.q = iirfilt_crcf_create_lowpass(2, static_cast<float>(cutoff));
-        double powerGain = 0.0;
-        std::complex<float> y;
-        iirfilt_crcf_execute(m_filter.q, std::complex<float>(1.0f, 0.0f), &y);
-        powerGain += std::norm(y);
+        std::array<float, 3> b{};
+        std::array<float, 3> a{};
+        liquid_iirdes(LIQUID_IIRDES_BUTTER, LIQUID_IIRDES_LOWPASS, LIQUID_IIRDES_TF, 2,
+                      static_cast<float>(cutoff), 0.0f, 0.1f, 60.0f, b.data(), a.data());
+        m_b0 = b[0] / a[0];
+        m_b1 = b[1] / a[0];
+        m_b2 = b[2] / a[0];
+        m_a1 = a[1] / a[0];
+        m_a2 = a[2] / a[0];
+        double powerGain = power(filter({1.0, 0.0}));
         // The impulse response has decayed to nothing after a few hundred time constants.
         const int steps = static_cast<int>(std::min(2.0e6, 400.0 / cutoff));
-        for (int i = 0; i < steps; ++i) {
-            iirfilt_crcf_execute(m_filter.q, std::complex<float>(0.0f, 0.0f), &y);
-            powerGain += std::norm(y);
-        }
-        iirfilt_crcf_reset(m_filter.q);
-        m_scale = static_cast<float>(1.0 / std::sqrt(powerGain));
+        for (int i = 0; i < steps; ++i) powerGain += power(filter({0.0, 0.0}));
+        m_s1 = m_s2 = {0.0, 0.0};
+        m_scale = 1.0 / std::sqrt(powerGain);
         m_rng.seed(seed);
         // Start in the steady state rather than at zero.
         for (int i = 0; i < steps / 4; ++i) next();
     }
     std::complex<float> next() {
-        const std::complex<float> x(gaussian(m_rng) * std::numbers::sqrt2_v<float> / 2.0f,
-                                    gaussian(m_rng) * std::numbers::sqrt2_v<float> / 2.0f);
-        std::complex<float> y;
-        iirfilt_crcf_execute(m_filter.q, x, &y);
-        return y * m_scale;
+        constexpr double kHalfPower = std::numbers::sqrt2 / 2.0;
+        const std::complex<double> x(gaussian(m_rng) * kHalfPower, gaussian(m_rng) * kHalfPower);
+        const std::complex<double> y = filter(x) * m_scale;
+        return {static_cast<float>(y.real()), static_cast<float>(y.imag())};
     }
 
 private:
-    ComplexFilter m_filter;
-    float m_scale = 1.0f;
-    std::mt19937_64 m_rng;
+    // std::norm goes through hypot.
+    static double power(std::complex<double> z) {
+        return z.real() * z.real() + z.imag() * z.imag();
+    }
+
+    // Transposed direct form II, in double: the cutoff may be a thousandth of the rate.
+    std::complex<double> filter(std::complex<double> x) {
+        const std::complex<double> y = m_b0 * x + m_s1;
+        m_s1 = m_b1 * x - m_a1 * y + m_s2;
+        m_s2 = m_b2 * x - m_a2 * y;
+        return y;
+    }
+
+    double m_b0 = 1.0, m_b1 = 0.0, m_b2 = 0.0, m_a1 = 0.0, m_a2 = 0.0;
+    std::complex<double> m_s1, m_s2;
+    double m_scale = 1.0;
+    FastRandom m_rng;
 };
 
 // A gain updated at a control rate and interpolated linearly between control points.
 struct ControlledGain {
     std::size_t stepSamples = 1;
-    std::size_t left = 0;  // samples until the next control point
-    float value = 1.0f;
-    float delta = 0.0f;
+    std::size_t done = 0;  // samples of the current step given out
+    float from = 1.0f;     // the value at the step's start
+    float delta = 0.0f;    // per sample
 };
 
 // An uneven hand keying calls, CQs and exchanges at its own speed. Elements are stored as
 // sample counts: positive key-down, negative key-up.
 class OtherStationKeyer {
 public:
+    /// response: the receiver filter's at the station's carrier, applied to it as a gain and
+    /// a phase; its ringing on the 4 ms key edges is too small to matter.
     void start(const OtherStation& station, int sampleRate, double toneHz, float amplitude,
-               std::uint64_t seed) {
+               std::complex<double> response, std::uint64_t seed) {
         m_rng.seed(seed);
         m_increment = static_cast<std::uint32_t>(
             std::llround((toneHz + station.offsetHz) / sampleRate * 4294967296.0));
-        m_phase = static_cast<std::uint32_t>(uniform(m_rng, 0.0, 4294967296.0));
-        m_amplitude = amplitude;
+        m_phase = static_cast<std::uint32_t>(uniform(m_rng, 0.0, 4294967296.0)) +
+                  static_cast<std::uint32_t>(
+                      std::llround(std::arg(response) / kTwoPi * 4294967296.0) & 0xFFFFFFFFll);
+        m_amplitude = static_cast<float>(amplitude * std::abs(response));
         m_dotSamples = 1.2 / station.wpm * sampleRate;
         m_sampleRate = sampleRate;
         m_rampStep = 1.0f / (0.004f * static_cast<float>(sampleRate));
@@ -226,12 +314,30 @@ public:
         makeCall(m_call);
         // Out of step with the wanted signal and with the other stations.
         m_elements.push_back(-static_cast<std::int32_t>(uniform(m_rng, 0.0, 3.0) * sampleRate));
+        const double step = kTwoPi * m_increment / 4294967296.0;
+        for (std::size_t k = 0; k < kChunk; ++k) {
+            m_cos[k] = static_cast<float>(std::cos(step * static_cast<double>(k)));
+            m_sin[k] = static_cast<float>(std::sin(step * static_cast<double>(k)));
+        }
     }
 
-    /// Adds the next n samples of this station to mix.
-    void addTo(float* mix, std::size_t n) {
-        const CosineTable& cosine = CosineTable::instance();
-        std::uint32_t phase = m_phase;
+    /// Adds the next n samples of this station to mix; offset is where the first of them
+    /// falls in its block of kChunk samples counted from the start.
+    void addTo(float* mix, std::size_t n, std::size_t offset) {
+        // The carrier over a block is cos(p + k w) = cos p cos kw - sin p sin kw, with p the
+        // phase at the block's start: the same samples however the block is cut up.
+        const std::uint32_t blockPhase = m_phase - static_cast<std::uint32_t>(offset) * m_increment;
+        if (!m_blockKnown || blockPhase != m_blockPhase) {
+            const double p = kTwoPi * blockPhase / 4294967296.0;
+            m_blockCos = static_cast<float>(m_amplitude * std::cos(p));
+            m_blockSin = static_cast<float>(m_amplitude * std::sin(p));
+            m_blockPhase = blockPhase;
+            m_blockKnown = true;
+        }
+        const float c = m_blockCos;
+        const float s = m_blockSin;
+        const float* cosK = m_cos.data() + offset;
+        const float* sinK = m_sin.data() + offset;
         float envelope = m_envelope;
         // Element by element: a steady key-down is a plain carrier, and a key-up after its
         // ramp adds nothing; the carrier's phase runs on either way, coherent over time.
@@ -240,21 +346,20 @@ public:
             const std::size_t end = i + std::min(m_left, n - i);
             m_left -= end - i;
             if (m_keyDown) {
-                for (; i < end && envelope < 1.0f; ++i, phase += m_increment) {
+                for (; i < end && envelope < 1.0f; ++i) {
                     envelope = std::min(1.0f, envelope + m_rampStep);
-                    mix[i] += m_amplitude * envelope * cosine.at(phase);
+                    mix[i] += envelope * (c * cosK[i] - s * sinK[i]);
                 }
-                for (; i < end; ++i, phase += m_increment) mix[i] += m_amplitude * cosine.at(phase);
+                for (; i < end; ++i) mix[i] += c * cosK[i] - s * sinK[i];
             } else {
-                for (; i < end && envelope > 0.0f; ++i, phase += m_increment) {
+                for (; i < end && envelope > 0.0f; ++i) {
                     envelope = std::max(0.0f, envelope - m_rampStep);
-                    mix[i] += m_amplitude * envelope * cosine.at(phase);
+                    mix[i] += envelope * (c * cosK[i] - s * sinK[i]);
                 }
-                phase += static_cast<std::uint32_t>((end - i) * m_increment);
                 i = end;
             }
         }
-        m_phase = phase;
+        m_phase += static_cast<std::uint32_t>(n) * m_increment;
         m_envelope = envelope;
     }
 
@@ -368,18 +473,13 @@ private:
     std::vector<std::int32_t> m_elements;
     std::size_t m_next = 0;
     Call m_call{};
+    std::array<float, kChunk> m_cos{};  // cos k w over a block, w the carrier's step
+    std::array<float, kChunk> m_sin{};
+    bool m_blockKnown = false;
+    std::uint32_t m_blockPhase = 0;
+    float m_blockCos = 0.0f;  // amplitude x cos and sin of m_blockPhase
+    float m_blockSin = 0.0f;
 };
-
-// Noise power gain of the cascade: the sum of its squared impulse response.
-double noisePowerGain(SectionCascade& cascade, int sampleRate) {
-    double gain = 0.0;
-    for (int i = 0; i < 2 * sampleRate; ++i) {
-        const float y = cascade.step(i == 0 ? 1.0f : 0.0f);
-        gain += static_cast<double>(y) * y;
-    }
-    cascade.reset();
-    return gain;
-}
 
 }  // namespace
 
@@ -391,8 +491,9 @@ struct BandModel::Impl {
 
     SectionCascade bandPass;
 
-    FastRandom noiseRng;
-    float noiseSigma = 0.0f;
+    NoiseTable noiseTable;
+    NoiseReader noise;
+    float noiseRms = 0.0f;
 
     FadingProcess qsbProcess;
     ControlledGain qsb;
@@ -403,31 +504,50 @@ struct BandModel::Impl {
     ControlledGain flutter;
 
     FastRandom crashRng;
-    float crashSigma = 0.0f;
+    NoiseReader crashNoise;
+    float crashRms = 0.0f;
     std::size_t crashWait = 0;  // samples until the next crash starts
     std::size_t crashLeft = 0;  // samples left in the current crash
     float crashEnvelope = 0.0f;
     float crashDecay = 1.0f;
 
     std::array<OtherStationKeyer, BandConditions::kMaxStations> keyers;
+    std::size_t keyerCount = 0;  // the stations the filter lets through, first in keyers
 
+    std::uint64_t position = 0;  // samples given out so far
     std::vector<float> interference;
+    std::vector<float> crashScratch;
     std::vector<WantedGain> gains;
 
-    // One chunk of at most kChunk samples.
+    // How many of the wanted samples the next chunk takes: up to the end of the current block.
+    std::size_t chunkAt(std::size_t wanted) const {
+        return std::min(kChunk - static_cast<std::size_t>(position % kChunk), wanted);
+    }
+
+    // The next n samples, n at most what is left of the current block of kChunk.
     void generateChunk(float* background, WantedGain* gain, std::size_t n) {
-        std::fill_n(background, n, 0.0f);
+        const auto offset = static_cast<std::size_t>(position % kChunk);
+        position += n;
         if (c.noise) {
-            for (std::size_t i = 0; i < n; ++i) background[i] = noiseSigma * gaussian(noiseRng);
+            noise.read(background, n, noiseRms);
+        } else {
+            std::fill_n(background, n, 0.0f);
         }
         if (c.statics) addCrashes(background, n);
-        for (int s = 0; s < c.stationCount; ++s)
-            keyers[static_cast<std::size_t>(s)].addTo(background, n);
-        bandPass.run(background, n);
-        for (std::size_t i = 0; i < n; ++i) {
-            gain[i] = WantedGain{};
-            if (c.fading) gain[i].fading = step(qsb, &Impl::nextQsbTarget);
-            if (c.flutter) gain[i].flutter = step(flutter, &Impl::nextFlutterTarget);
+        for (std::size_t s = 0; s < keyerCount; ++s) keyers[s].addTo(background, n, offset);
+        if (!c.fading && !c.flutter) {
+            std::fill_n(gain, n, WantedGain{});
+            return;
+        }
+        if (c.fading) {
+            fill(qsb, &WantedGain::fading, gain, n, &Impl::nextQsbTarget);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) gain[i].fading = 1.0f;
+        }
+        if (c.flutter) {
+            fill(flutter, &WantedGain::flutter, gain, n, &Impl::nextFlutterTarget);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) gain[i].flutter = 1.0f;
         }
     }
 
@@ -440,7 +560,8 @@ struct BandModel::Impl {
         } else {
             // Rayleigh amplitude of unit mean power; its top eighth or so is held at full
             // strength and the deepest fades at the set depth.
-            const double r = std::abs(qsbProcess.next());
+            const std::complex<float> z = qsbProcess.next();
+            const double r = std::sqrt(double(z.real()) * z.real() + double(z.imag()) * z.imag());
             db = std::clamp(20.0 * std::log10(std::max(r, 1e-9) / 1.4), -c.fadingDepthDb, 0.0);
         }
         return static_cast<float>(std::pow(10.0, db / 20.0));
@@ -449,20 +570,31 @@ struct BandModel::Impl {
     float nextFlutterTarget() {
         // Rician: a steady path plus a scattered one of equal mean power.
         const std::complex<float> z = flutterProcess.next();
-        return std::min(
-            2.0f, std::abs(std::complex<float>(1.0f, 0.0f) + z) / std::numbers::sqrt2_v<float>);
+        const float re = 1.0f + z.real();
+        const float im = z.imag();
+        return std::min(2.0f, std::sqrt(re * re + im * im) / std::numbers::sqrt2_v<float>);
     }
 
+    // Each value from the step's start rather than from the one before, so the loop has no
+    // chain from sample to sample.
     template <typename Next>
-    float step(ControlledGain& g, Next next) {
-        if (g.left == 0) {
-            const float target = (this->*next)();
-            g.delta = (target - g.value) / static_cast<float>(g.stepSamples);
-            g.left = g.stepSamples;
+    void fill(ControlledGain& g, float WantedGain::*field, WantedGain* out, std::size_t n,
+              Next next) {
+        for (std::size_t i = 0; i < n;) {
+            if (g.done == g.stepSamples) {
+                g.from += static_cast<float>(g.stepSamples) * g.delta;
+                g.delta = ((this->*next)() - g.from) / static_cast<float>(g.stepSamples);
+                g.done = 0;
+            }
+            const std::size_t count = std::min(g.stepSamples - g.done, n - i);
+            const float from = g.from;
+            const float delta = g.delta;
+            const auto done = static_cast<float>(g.done);
+            for (std::size_t k = 0; k < count; ++k)
+                out[i + k].*field = from + (done + static_cast<float>(k + 1)) * delta;
+            g.done += count;
+            i += count;
         }
-        --g.left;
-        g.value += g.delta;
-        return g.value;
     }
 
     // Crashes come at random but never run into each other: each is followed by a short
@@ -491,12 +623,16 @@ struct BandModel::Impl {
                 crashDecay = static_cast<float>(std::exp(-4.0 / (lengthS * sampleRate)));
                 scheduleCrash((kShortestS + kLongestS) / 2.0);
             }
-            const std::size_t end = i + std::min(crashLeft, n - i);
-            crashLeft -= end - i;
-            for (; i < end; ++i) {
-                out[i] += crashSigma * crashEnvelope * gaussian(crashRng);
+            const std::size_t count = std::min(crashLeft, n - i);
+            crashLeft -= count;
+            // The decay is slow against the receiver filter, so it may follow it.
+            float* scratch = crashScratch.data();
+            crashNoise.read(scratch, count, crashRms);
+            for (std::size_t k = 0; k < count; ++k) {
+                out[i + k] += crashEnvelope * scratch[k];
                 crashEnvelope *= crashDecay;
             }
+            i += count;
         }
     }
 };
@@ -517,7 +653,7 @@ BandModel::BandModel(const BandConditions& conditions, int sampleRate, double to
     if (m.bypass) return;
 
     std::uint64_t seeds = conditions.seed;
-    m.noiseRng.seed(splitMix(seeds));
+    const std::uint64_t noiseSeed = splitMix(seeds);
     m.crashRng.seed(splitMix(seeds));
     const std::uint64_t qsbSeed = splitMix(seeds);
     const std::uint64_t flutterSeed = splitMix(seeds);
@@ -526,13 +662,18 @@ BandModel::BandModel(const BandConditions& conditions, int sampleRate, double to
     const double lowHz = std::max(30.0, toneHz - conditions.filterWidthHz / 2.0);
     const double highHz = std::min(0.45 * fs, toneHz + conditions.filterWidthHz / 2.0);
     m.bandPass.configure(lowHz / fs, highHz / fs);
-    const double filterGain = noisePowerGain(m.bandPass, sampleRate);
+    if (conditions.noise || conditions.statics) {
+        std::uint64_t readerSeeds = noiseSeed;
+        m.noiseTable.make(m.bandPass, sampleRate, noiseSeed);
+        m.noise.start(m.noiseTable, splitMix(readerSeeds));
+        m.crashNoise.start(m.noiseTable, splitMix(readerSeeds));
+    }
 
     const double tonePower = static_cast<double>(toneAmplitude) * toneAmplitude / 2.0;
     double noiseRms = 0.0;
     if (conditions.noise) {
         noiseRms = std::sqrt(tonePower / std::pow(10.0, conditions.snrDb / 10.0));
-        m.noiseSigma = static_cast<float>(noiseRms / std::sqrt(filterGain));
+        m.noiseRms = static_cast<float>(noiseRms);
     }
 
     if (conditions.fading) {
@@ -548,7 +689,7 @@ BandModel::BandModel(const BandConditions& conditions, int sampleRate, double to
     if (conditions.statics) {
         // A crash starts as loud as a tone crashStrengthDb over the wanted one.
         const double crashPower = tonePower * std::pow(10.0, conditions.crashStrengthDb / 10.0);
-        m.crashSigma = static_cast<float>(std::sqrt(crashPower / filterGain));
+        m.crashRms = static_cast<float>(std::sqrt(crashPower));
         m.scheduleCrash(0.0);
     }
 
@@ -557,8 +698,12 @@ BandModel::BandModel(const BandConditions& conditions, int sampleRate, double to
         const OtherStation& s = conditions.stations[static_cast<std::size_t>(i)];
         const double amplitude = toneAmplitude * std::pow(10.0, s.strengthDb / 20.0);
         stationPeaks += amplitude;
-        m.keyers[static_cast<std::size_t>(i)].start(s, sampleRate, toneHz,
-                                                    static_cast<float>(amplitude), splitMix(seeds));
+        const std::uint64_t seed = splitMix(seeds);
+        const std::complex<double> response = m.bandPass.response((toneHz + s.offsetHz) / fs);
+        // Past 60 dB down it is gone under the noise.
+        if (std::abs(response) < 1e-3) continue;
+        m.keyers[m.keyerCount++].start(s, sampleRate, toneHz, static_cast<float>(amplitude),
+                                       response, seed);
     }
 
     // Room for the wanted peak (flutter may double it), four standard deviations of the noise
@@ -567,6 +712,7 @@ BandModel::BandModel(const BandConditions& conditions, int sampleRate, double to
     const double loudest = wantedPeak + 4.0 * noiseRms + stationPeaks;
     m.gain = static_cast<float>(std::min(1.0, kKnee / loudest));
     m.interference.resize(kChunk);
+    m.crashScratch.resize(kChunk);
     m.gains.resize(kChunk);
     m_bypass = false;
     m_gain = m.gain;
@@ -592,11 +738,26 @@ void BandModel::process(std::span<const float> wanted, std::span<float> out) {
         if (out.data() != wanted.data()) std::copy(wanted.begin(), wanted.end(), out.begin());
         return;
     }
-    for (std::size_t done = 0; done < wanted.size(); done += kChunk) {
-        const std::size_t n = std::min(kChunk, wanted.size() - done);
+    const float gain = m_gain;
+    for (std::size_t done = 0; done < wanted.size();) {
+        const std::size_t n = m.chunkAt(wanted.size() - done);
         m.generateChunk(m.interference.data(), m.gains.data(), n);
-        for (std::size_t i = 0; i < n; ++i)
-            out[done + i] = mix(wanted[done + i], m.interference[i], m.gains[i]);
+        const float* w = wanted.data() + done;
+        const float* b = m.interference.data();
+        const WantedGain* g = m.gains.data();
+        float* o = out.data() + done;
+        // mix() with the limiter taken out of the loop, which then vectorizes: the limiter
+        // acts, sample by sample, only on a chunk that has a sample over the knee.
+        int over = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float y = gain * (w[i] * g[i].fading * g[i].flutter + b[i]);
+            o[i] = y;
+            over |= static_cast<int>(std::fabs(y) > kKnee);
+        }
+        if (over != 0) {
+            for (std::size_t i = 0; i < n; ++i) o[i] = softLimit(o[i]);
+        }
+        done += n;
     }
 }
 
@@ -608,9 +769,10 @@ void BandModel::generate(std::span<float> background, std::span<WantedGain> want
         std::fill(wantedGain.begin(), wantedGain.end(), WantedGain{});
         return;
     }
-    for (std::size_t done = 0; done < background.size(); done += kChunk) {
-        const std::size_t n = std::min(kChunk, background.size() - done);
+    for (std::size_t done = 0; done < background.size();) {
+        const std::size_t n = m.chunkAt(background.size() - done);
         m.generateChunk(background.data() + done, wantedGain.data() + done, n);
+        done += n;
     }
 }
 
