@@ -1,6 +1,8 @@
 #include "DateAxis.h"
 
 #include <QDateTime>
+#include <QDateTimeAxis>
+#include <QLocale>
 #include <algorithm>
 
 namespace toolkit {
@@ -51,6 +53,23 @@ DateAxisFit fitDateAxis(qint64 firstMs, qint64 lastMs, int maxTicks, const QTime
     const qint64 steps = std::clamp<qint64>(spanMs / unitMs, 1, std::max(maxTicks, 2) - 1);
     fit.tickCount = static_cast<int>(steps) + 1;
     return fit;
+}
+
+QDateTimeAxis* makeDateAxis(qint64 firstMs, qint64 lastMs, int widthPx) {
+    constexpr int kLabelPx = 110;
+    const DateAxisFit fit = fitDateAxis(firstMs, lastMs, std::max(2, widthPx / kLabelPx));
+    auto* axis = new QDateTimeAxis;
+    axis->setFormat(fit.format);
+    axis->setTickCount(fit.tickCount);
+    axis->setRange(QDateTime::fromMSecsSinceEpoch(fit.minMs),
+                   QDateTime::fromMSecsSinceEpoch(fit.maxMs));
+    // Hours alone do not say which day.
+    axis->setTitleText(
+        fit.oneDay ? QStringLiteral("Time on %1")
+                         .arg(QLocale().toString(QDateTime::fromMSecsSinceEpoch(fit.minMs).date(),
+                                                 QLocale::ShortFormat))
+                   : QStringLiteral("Date"));
+    return axis;
 }
 
 }  // namespace toolkit

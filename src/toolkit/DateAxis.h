@@ -4,6 +4,8 @@
 #include <QTimeZone>
 #include <QtGlobal>
 
+class QDateTimeAxis;
+
 namespace toolkit {
 
 /// How a date axis shows a span of time: its range, its ticks and their label format.
@@ -24,5 +26,10 @@ struct DateAxisFit {
 /// set back can show one time twice). At most maxTicks ticks (at least 2). Pure; any thread.
 DateAxisFit fitDateAxis(qint64 firstMs, qint64 lastMs, int maxTicks,
                         const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+/// A chart's time axis for points from firstMs to lastMs, fitted by fitDateAxis() to a chart
+/// widthPx wide (a tick label per 110 px at most). Titled "Date", or "Time on <day>" when its
+/// labels show hours only. The caller owns it until a chart takes it. UI thread only.
+QDateTimeAxis* makeDateAxis(qint64 firstMs, qint64 lastMs, int widthPx);
 
 }  // namespace toolkit

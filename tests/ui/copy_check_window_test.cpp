@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDateTimeAxis>
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +27,7 @@
 #include <optional>
 
 #include "BandDescription.h"
+#include "ChartProbe.h"
 #include "RecordingTarget.h"
 #include "TrainingCoordinator.h"
 #include "VirtualSession.h"
@@ -140,6 +145,35 @@ TEST_F(CopyCheckWindowTest, FillsThePracticeTextWithWeakCharacters_AndChartsThei
     const std::string text = target.text();
     EXPECT_EQ(text.size(), 600u);
     EXPECT_GT(std::count(text.begin(), text.end(), 'q'), std::count(text.begin(), text.end(), 'e'));
+}
+
+TEST_F(CopyCheckWindowTest, HistoryOfOneDay_CountsHoursOnItsTimeAxis_AndEveryTitleReadsWhole) {
+    training::CheckStore& store = history().store<training::CheckStore>();
+    const QDate day = QDate::currentDate().addDays(-1);
+    for (const QTime at : {QTime(10, 0), QTime(15, 30)}) {
+        training::CheckEntry entry;
+        entry.checkedAt = QDateTime(day, at);
+        entry.settings = kSettings;
+        entry.sentRecord = "paris";
+        entry.copy = QStringLiteral("paris");
+        entry.result.sentChars = entry.result.correct = 5;
+        ASSERT_TRUE(store.save(entry));
+    }
+    CopyCheckWindow w(history());
+    w.show();
+    w.findChild<QTabWidget*>("tabs")->setCurrentIndex(1);
+    QApplication::processEvents();
+
+    auto* view = w.findChild<QChartView*>("accuracyChart");
+    const auto timeAxes = view->chart()->axes(Qt::Horizontal);
+    ASSERT_EQ(timeAxes.size(), 1);
+    const auto* time = static_cast<QDateTimeAxis*>(timeAxes[0]);
+    EXPECT_EQ(time->format(), "HH:mm");
+    EXPECT_TRUE(time->titleText().contains(QLocale().toString(day, QLocale::ShortFormat)))
+        << time->titleText().toStdString();
+    uitest::expectDistinctTickLabels(*time);
+    uitest::expectAxisTitlesWhole(view);
+    uitest::expectAxisTitlesWhole(w.findChild<QChartView*>("errorRateChart"));
 }
 
 TEST_F(CopyCheckWindowTest, ShowsTheResultAndNamesTheFile_WhenTheHistoryFileIsDamaged) {

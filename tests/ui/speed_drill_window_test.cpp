@@ -24,6 +24,7 @@
 #include <map>
 #include <set>
 
+#include "ChartProbe.h"
 #include "CourseStore.h"
 #include "DrillItems.h"
 #include "DrillStore.h"
@@ -393,18 +394,6 @@ TEST_F(SpeedDrillWindowTest, CharacterReaction_WithoutAnAudioClock_RunsFromTheKe
 }
 
 // The text items of view's chart, the legend's left out, that read title as drawn.
-std::vector<QGraphicsTextItem*> titleItems(QChartView* view, const QString& title) {
-    std::vector<QGraphicsTextItem*> found;
-    for (QGraphicsItem* item : view->scene()->items()) {
-        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
-        if (text != nullptr && text->isVisible() && text->toPlainText() == title &&
-            !view->chart()->legend()->isAncestorOf(text)) {
-            found.push_back(text);
-        }
-    }
-    return found;
-}
-
 TEST_F(SpeedDrillWindowTest, HistoryTab_ChartsAndListsTheRunsOfTheModeChosen) {
     training::DrillStore& store = training.history().store<training::DrillStore>();
     const QDate day = QDate::currentDate().addDays(-3);
@@ -457,22 +446,10 @@ TEST_F(SpeedDrillWindowTest, HistoryTab_ChartsAndListsTheRunsOfTheModeChosen) {
     EXPECT_EQ(time->format(), "HH:mm");
     EXPECT_TRUE(time->titleText().contains(QLocale().toString(day, QLocale::ShortFormat)))
         << time->titleText().toStdString();
-    const qint64 spanMs = time->max().toMSecsSinceEpoch() - time->min().toMSecsSinceEpoch();
-    std::set<QString> labels;
-    for (int tick = 0; tick < time->tickCount(); ++tick) {
-        labels.insert(
-            time->min().addMSecs(spanMs * tick / (time->tickCount() - 1)).toString("HH:mm"));
-    }
-    EXPECT_EQ(static_cast<int>(labels.size()), time->tickCount());
+    uitest::expectDistinctTickLabels(*time);
 
     // Every axis title is drawn whole and inside the view.
-    const QRectF viewRect = chart->mapToScene(chart->viewport()->rect()).boundingRect();
-    for (QAbstractAxis* axis : chart->chart()->axes()) {
-        SCOPED_TRACE(axis->titleText().toStdString());
-        const auto items = titleItems(chart, axis->titleText());
-        ASSERT_EQ(items.size(), 1u) << "drawn whole, not shortened";
-        EXPECT_TRUE(viewRect.contains(items[0]->sceneBoundingRect()));
-    }
+    uitest::expectAxisTitlesWhole(chart);
 
     mode->setCurrentIndex(1);
     ASSERT_EQ(best->rowCount(), 1);

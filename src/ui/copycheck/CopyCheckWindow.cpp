@@ -32,6 +32,7 @@
 #include "CheckListModel.h"
 #include "CheckReport.h"
 #include "CopyCheckFeed.h"
+#include "DateAxis.h"
 #include "Generators.h"
 #include "HistoryCsv.h"
 #include "Placing.h"
@@ -143,13 +144,13 @@ CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* pa
     filterRow->addWidget(m_conditionsFilter);
     filterRow->addStretch();
     historyLayout->addLayout(filterRow);
-    historyLayout->addWidget(m_accuracyChart, 2);
+    historyLayout->addWidget(m_accuracyChart, 3);
     auto* lastRow = new QHBoxLayout;
     lastRow->addWidget(labelFor(QStringLiteral("Last checks:"), m_lastChecks));
     lastRow->addWidget(m_lastChecks);
     lastRow->addStretch();
     historyLayout->addLayout(lastRow);
-    historyLayout->addWidget(m_errorRateChart, 2);
+    historyLayout->addWidget(m_errorRateChart, 3);
     historyLayout->addWidget(m_checkList, 1);
     auto* historyButtons = new QHBoxLayout;
     historyButtons->addWidget(m_exportButton);
@@ -184,6 +185,11 @@ CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* pa
     connect(m_exportButton, &QPushButton::clicked, this, &CopyCheckWindow::exportCsv);
     connect(m_practiseButton, &QPushButton::clicked, this,
             &CopyCheckWindow::practiseWeakCharacters);
+
+    // The time axis fits its ticks to the chart's width, known once the tab shows.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this, historyPage](int) {
+        if (m_tabs->currentWidget() == historyPage) refreshHistory();
+    });
 
     showStoreMessage();
     refreshHistory();
@@ -302,13 +308,7 @@ void CopyCheckWindow::refreshHistory() {
         bySpeed[p.wpm].append(QPointF(static_cast<qreal>(p.checkedAtMs), p.accuracy * 100.0));
     }
     if (bySpeed.empty()) firstMs = lastMs = QDateTime::currentMSecsSinceEpoch();
-    // A day either side, so a single check is seen and the axis has dates.
-    constexpr qint64 kDayMs = 24 * 3600 * 1000;
-    auto* time = new QDateTimeAxis;
-    time->setFormat(QStringLiteral("yyyy-MM-dd"));
-    time->setTitleText(QStringLiteral("Date"));
-    time->setRange(QDateTime::fromMSecsSinceEpoch(firstMs - kDayMs),
-                   QDateTime::fromMSecsSinceEpoch(lastMs + kDayMs));
+    QDateTimeAxis* time = toolkit::makeDateAxis(firstMs, lastMs, m_accuracyChart->width());
     auto* percentAxis = new QValueAxis;
     percentAxis->setRange(0, 100);
     percentAxis->setTitleText(QStringLiteral("Accuracy (%)"));
@@ -323,6 +323,8 @@ void CopyCheckWindow::refreshHistory() {
         series->attachAxis(time);
         series->attachAxis(percentAxis);
     }
+    // Beside the plot, the speeds leave the accuracy axis the height its title needs.
+    accuracy->legend()->setAlignment(Qt::AlignRight);
     QChart* oldAccuracy = m_accuracyChart->chart();
     m_accuracyChart->setChart(accuracy);
     delete oldAccuracy;

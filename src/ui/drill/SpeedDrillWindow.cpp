@@ -81,9 +81,6 @@ std::int64_t steadyNowNs() {
         .count();
 }
 
-// Ticks the date axis can show without its labels touching, from the chart's width [px].
-constexpr int kDateLabelPx = 110;
-
 QString shortDateTime(qint64 ms) {
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
 }
@@ -104,10 +101,10 @@ QString describeRuns(const std::vector<training::DrillRunPoint>& runs) {
         .arg(topWpm);
 }
 
-// The score (left axis) and top speed (right axis) of runs, oldest first, over a date axis of
-// at most maxTicks ticks.
+// The score (left axis) and top speed (right axis) of runs, oldest first, over a date axis
+// fitted to a chart widthPx wide.
 QChart* historyChart(const std::vector<training::DrillRunPoint>& runs, const QString& modeName,
-                     int maxTicks) {
+                     int widthPx) {
     auto* chart = new QChart;
     chart->setTitle(QStringLiteral("%1: score and top speed").arg(modeName));
     auto* score = new QLineSeries;
@@ -123,20 +120,9 @@ QChart* historyChart(const std::vector<training::DrillRunPoint>& runs, const QSt
         topWpm = std::max(topWpm, run.topWpm);
     }
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    const toolkit::DateAxisFit fit =
-        toolkit::fitDateAxis(runs.empty() ? nowMs : runs.front().ranAtMs,
-                             runs.empty() ? nowMs : runs.back().ranAtMs, maxTicks);
-    auto* time = new QDateTimeAxis;
-    time->setFormat(fit.format);
-    time->setTickCount(fit.tickCount);
-    time->setRange(QDateTime::fromMSecsSinceEpoch(fit.minMs),
-                   QDateTime::fromMSecsSinceEpoch(fit.maxMs));
-    // Hours alone do not say which day.
-    time->setTitleText(
-        fit.oneDay ? QStringLiteral("Time on %1")
-                         .arg(QLocale().toString(QDateTime::fromMSecsSinceEpoch(fit.minMs).date(),
-                                                 QLocale::ShortFormat))
-                   : QStringLiteral("Date"));
+    QDateTimeAxis* time =
+        toolkit::makeDateAxis(runs.empty() ? nowMs : runs.front().ranAtMs,
+                              runs.empty() ? nowMs : runs.back().ranAtMs, widthPx);
     auto* scoreAxis = new QValueAxis;
     scoreAxis->setTitleText(QStringLiteral("Score"));
     scoreAxis->setRange(0, topScore);
@@ -587,8 +573,8 @@ void SpeedDrillWindow::showHistory() {
     const std::vector<training::DrillRunPoint> runs = store.runsOverTime(mode);
     m_historyChart->setAccessibleDescription(describeRuns(runs));
     QChart* old = m_historyChart->chart();
-    m_historyChart->setChart(historyChart(runs, modeNames()[m_historyMode->currentIndex()],
-                                          std::max(2, m_historyChart->width() / kDateLabelPx)));
+    m_historyChart->setChart(
+        historyChart(runs, modeNames()[m_historyMode->currentIndex()], m_historyChart->width()));
     delete old;
 
     const std::vector<training::DrillRunPoint> best = store.bestRuns(mode, kBestRuns);
