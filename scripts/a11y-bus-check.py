@@ -150,8 +150,42 @@ if copy_item is not None and copy_window is not None:
             if not spoken:
                 faults.append(f"check {attempt + 1}: no result was announced")
 
-# "Speed drill", opened by its menu item: every control reads with its role and name.
-DRILL_CONTROLS = [
+def combo_labels(combo):
+    """The names of the labels a combo box is labelled by (it reads its choice as its name)."""
+    labels = []
+    for relation in combo.getRelationSet() if combo is not None else []:
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            labels += [relation.getTarget(i).name for i in range(relation.getNTargets())]
+    return labels
+
+
+def check_window(menu_item, title, what, controls, combo=None):
+    """Opens a window by its menu item; every control must read with its role and name, and
+    combo, a (label, choice) pair, names the combo box's label and the choice it shows."""
+    item = find(main, "menu item", menu_item)
+    if item is None:
+        faults.append(f'menu item "{menu_item}" missing')
+        return
+    item.queryAction().doAction(0)
+    shown = wait_for(f'the "{title}" window', lambda: window(app, title))
+    if shown is None:
+        return
+    missing = [f"{role} {name}" for role, name in controls if find(shown, role, name) is None]
+    if combo is not None:
+        label, choice = combo
+        box = find(shown, "combo box")
+        labels = combo_labels(box)
+        print(f"{what} combo: {box and box.name}, labelled {labels}")
+        if box is None or box.name != choice or label not in labels:
+            missing.append(f"combo box {label} {choice}")
+    print(f"{what} controls: {len(controls) - len(missing)} read")
+    if missing:
+        read = [(n.getRoleName(), n.name) for n in descendants(shown)]
+        faults.append(f"{what}: not read: {missing} among {read}")
+
+
+# The training windows, each opened by its menu item.
+check_window("Speed drill...", "Speed drill", "speed drill", [
     ("spin button", "Start speed (wpm):"),
     ("spin button", "Run length (items):"),
     ("spin button", "Step up (wpm):"),
@@ -161,31 +195,8 @@ DRILL_CONTROLS = [
     ("push button", "Replay (F9)"),
     ("table", "Missed items"),
     ("page tab", "History"),
-]
-drill_item = find(main, "menu item", "Speed drill...")
-if drill_item is None:
-    faults.append('menu item "Speed drill..." missing')
-else:
-    drill_item.queryAction().doAction(0)
-    drill = wait_for('the "Speed drill" window', lambda: window(app, "Speed drill"))
-    if drill is not None:
-        missing = [f"{role} {name}" for role, name in DRILL_CONTROLS if find(drill, role, name) is None]
-        # A combo box reads its choice as its name; its label is told by a relation.
-        mode = find(drill, "combo box")
-        labels = []
-        for relation in mode.getRelationSet() if mode is not None else []:
-            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
-                labels += [relation.getTarget(i).name for i in range(relation.getNTargets())]
-        print(f"speed drill mode: {mode and mode.name}, labelled {labels}")
-        if mode is None or mode.name != "Callsigns" or "Mode:" not in labels:
-            missing.append("combo box Mode: Callsigns")
-        print(f"speed drill controls: {len(DRILL_CONTROLS) - len(missing)} read")
-        if missing:
-            read = [(n.getRoleName(), n.name) for n in descendants(drill)]
-            faults.append(f"speed drill: not read: {missing} among {read}")
-
-# "Band conditions", opened by its menu item: its switch, parts and seed read with their names.
-BAND_CONTROLS = [
+], combo=("Mode:", "Callsigns"))
+check_window("Band conditions...", "Band conditions", "band conditions", [
     ("check box", "Band conditions on"),
     ("spin button", "Receiver filter width (Hz):"),
     ("check box", "Noise"),
@@ -194,23 +205,8 @@ BAND_CONTROLS = [
     ("text", "Seed:"),
     ("push button", "New seed"),
     ("spin button", "Soft edges (ms):"),
-]
-band_item = find(main, "menu item", "Band conditions...")
-if band_item is None:
-    faults.append('menu item "Band conditions..." missing')
-else:
-    band_item.queryAction().doAction(0)
-    band = wait_for('the "Band conditions" window', lambda: window(app, "Band conditions"))
-    if band is not None:
-        missing = [f"{role} {name}" for role, name in BAND_CONTROLS if find(band, role, name) is None]
-        print(f"band conditions controls: {len(BAND_CONTROLS) - len(missing)} read")
-        if missing:
-            read = [(n.getRoleName(), n.name) for n in descendants(band)]
-            faults.append(f"band conditions: not read: {missing} among {read}")
-
-# "Class", opened by its menu item: the connection fields and the instructor's controls read
-# with their names.
-CLASS_CONTROLS = [
+])
+check_window("Class...", "Class", "class", [
     ("text", "Broker address:"),
     ("text", "Class name:"),
     ("password text", "Instructor password:"),
@@ -221,26 +217,7 @@ CLASS_CONTROLS = [
     ("push button", "Send to class"),
     ("table", "Learners"),
     ("push button", "Export CSV..."),
-]
-class_item = find(main, "menu item", "Class...")
-if class_item is None:
-    faults.append('menu item "Class..." missing')
-else:
-    class_item.queryAction().doAction(0)
-    klass = wait_for('the "Class" window', lambda: window(app, "Class"))
-    if klass is not None:
-        missing = [f"{role} {name}" for role, name in CLASS_CONTROLS if find(klass, role, name) is None]
-        role = find(klass, "combo box")
-        labels = []
-        for relation in role.getRelationSet() if role is not None else []:
-            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
-                labels += [relation.getTarget(i).name for i in range(relation.getNTargets())]
-        if role is None or role.name != "Instructor" or "Role:" not in labels:
-            missing.append("combo box Role: Instructor")
-        print(f"class controls: {len(CLASS_CONTROLS) - len(missing)} read")
-        if missing:
-            read = [(n.getRoleName(), n.name) for n in descendants(klass)]
-            faults.append(f"class: not read: {missing} among {read}")
+], combo=("Role:", "Instructor"))
 
 print("\n".join(faults) if faults else "accessibility bus: all read")
 sys.exit(1 if faults else 0)
