@@ -39,8 +39,9 @@ constexpr std::array<audio::OtherStation, audio::BandConditions::kMaxStations> k
 
 // Plain decimals only ("-3", "+12.5", ".5"): no exponent, no blanks, no hexadecimal.
 double decimal(const QString& option, const QString& text) {
+    // Anchored to the whole text: "$" alone would let a trailing line break through.
     static const QRegularExpression pattern(
-        QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)")));
     if (!pattern.match(text).hasMatch()) {
         refuse(QStringLiteral("--%1: '%2' is not a number").arg(option, text));
     }

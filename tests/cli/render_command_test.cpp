@@ -86,6 +86,7 @@ TEST_F(RenderCommand, BadArguments_ExitTwoWithAMessageAndWriteNothing) {
         {{in, "-o", out, "--bogus"}, "Unknown option 'bogus'"},
         {{in, "-o", out, "--snr", "abc"}, "--snr: 'abc' is not a number"},
         {{in, "-o", out, "--snr", "1e1"}, "--snr: '1e1' is not a number"},
+        {{in, "-o", out, "--snr", "20.5\n"}, "--snr: '20.5\n' is not a number"},
         {{in, "-o", out, "--snr", "40.5"}, "--snr must be -10 to 40 dB, not 40.5"},
         {{in, "-o", out, "--snr", "-11"}, "--snr must be -10 to 40 dB, not -11"},
         {{in, "-o", out, "--bandwidth", "99"}, "--bandwidth must be 100 to 3000 Hz, not 99"},
