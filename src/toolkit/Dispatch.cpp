@@ -23,7 +23,7 @@ public:
 };
 
 ErrorBox g_errorBox;
-ErrorReporter* g_reporter = &g_errorBox;
+ErrorReporter* g_errorReporter = &g_errorBox;
 int g_depth = 0;
 std::vector<std::function<void()>> g_afterHandlers;
 
@@ -40,7 +40,7 @@ void releaseAfterHandlers() {
 }  // namespace
 
 void setErrorReporter(ErrorReporter* reporter) {
-    g_reporter = reporter ? reporter : &g_errorBox;
+    g_errorReporter = reporter ? reporter : &g_errorBox;
 }
 
 void runGuarded(const std::function<void()>& handler) {
@@ -48,9 +48,9 @@ void runGuarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& failure) {
-        g_reporter->report(QString::fromUtf8(failure.what()));
+        g_errorReporter->report(QString::fromUtf8(failure.what()));
     } catch (...) {
-        g_reporter->report(QStringLiteral("Unknown failure"));
+        g_errorReporter->report(QStringLiteral("Unknown failure"));
     }
     if (--g_depth == 0 && !g_afterHandlers.empty()) releaseAfterHandlers();
 }

@@ -16,16 +16,16 @@ public:
 };
 
 PlainMessageBox g_messageBox;
-MessageReporter* g_reporter = &g_messageBox;
+MessageReporter* g_messageReporter = &g_messageBox;
 
 }  // namespace
 
 void setMessageReporter(MessageReporter* reporter) {
-    g_reporter = reporter ? reporter : &g_messageBox;
+    g_messageReporter = reporter ? reporter : &g_messageBox;
 }
 
 void showMessage(const QString& text) {
-    g_reporter->show(text);
+    g_messageReporter->show(text);
 }
 
 }  // namespace toolkit

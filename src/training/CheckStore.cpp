@@ -12,7 +12,7 @@ namespace {
 // Version 1 is the first history; version 2 adds the pass mark a lesson's check was held to;
 // version 4 the band conditions a check was heard under, NULL for a clean tone; version 5 the
 // class whose instructor sent the text, NULL for practice alone.
-constexpr MigrationStep kSteps[] = {
+constexpr MigrationStep kCheckSteps[] = {
     {1,
      "CREATE TABLE checks ("
      " id INTEGER PRIMARY KEY,"
@@ -62,7 +62,7 @@ std::uint8_t characterCode(const QString& text) {
 }  // namespace
 
 std::span<const MigrationStep> CheckStore::migrations() {
-    return kSteps;
+    return kCheckSteps;
 }
 
 bool CheckStore::save(const CheckEntry& entry, std::optional<qint64> replaces, qint64* id) {

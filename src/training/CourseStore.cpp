@@ -8,7 +8,7 @@ namespace training {
 namespace {
 
 // The lessons' checks are in the check store's table; the learner's choices are here.
-constexpr MigrationStep kSteps[] = {
+constexpr MigrationStep kCourseSteps[] = {
     {2,
      "CREATE TABLE course ("
      " id INTEGER PRIMARY KEY CHECK (id = 1),"
@@ -19,7 +19,7 @@ constexpr MigrationStep kSteps[] = {
 }  // namespace
 
 std::span<const MigrationStep> CourseStore::migrations() {
-    return kSteps;
+    return kCourseSteps;
 }
 
 CourseProgress CourseStore::progress() {

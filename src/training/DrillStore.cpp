@@ -7,7 +7,7 @@ namespace training {
 namespace {
 
 // Version 3 adds the speed drill. time_ms stays NULL when the answer's time was not taken.
-constexpr MigrationStep kSteps[] = {
+constexpr MigrationStep kDrillSteps[] = {
     {3,
      "CREATE TABLE drill_runs ("
      " id INTEGER PRIMARY KEY,"
@@ -47,7 +47,7 @@ QString modeName(DrillMode mode) {
 }  // namespace
 
 std::span<const MigrationStep> DrillStore::migrations() {
-    return kSteps;
+    return kDrillSteps;
 }
 
 bool DrillStore::save(const DrillRun& run, qint64* id) {

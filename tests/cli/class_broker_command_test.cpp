@@ -19,20 +19,20 @@
 
 namespace {
 
-using Kind = cli::ClassBrokerRequest::Kind;
+using BrokerKind = cli::ClassBrokerRequest::Kind;
 
 TEST(ClassBrokerCommand, ReadsItsOptions_AndRefusesWhatCannotBeAClass) {
     const cli::ClassBrokerRequest plain = cli::parseClassBrokerArguments({"--class", "cw-1"});
-    EXPECT_EQ(plain.kind, Kind::Run);
+    EXPECT_EQ(plain.kind, BrokerKind::Run);
     EXPECT_EQ(plain.port, 1883);
     EXPECT_EQ(plain.directory, QDir::homePath() + "/.local/share/dravelkine/classes/cw-1");
     const cli::ClassBrokerRequest full = cli::parseClassBrokerArguments(
         {"--class", "c", "--port", "8883", "--dir", "/tmp/c", "--bind", "10.0.0.1"});
-    EXPECT_EQ(full.kind, Kind::Run);
+    EXPECT_EQ(full.kind, BrokerKind::Run);
     EXPECT_EQ(full.port, 8883);
     EXPECT_EQ(full.directory, "/tmp/c");
     EXPECT_EQ(full.bindAddress, "10.0.0.1");
-    EXPECT_EQ(cli::parseClassBrokerArguments({"--class", "c", "--help"}).kind, Kind::Help);
+    EXPECT_EQ(cli::parseClassBrokerArguments({"--class", "c", "--help"}).kind, BrokerKind::Help);
 
     const struct {
         QStringList args;
@@ -49,7 +49,7 @@ TEST(ClassBrokerCommand, ReadsItsOptions_AndRefusesWhatCannotBeAClass) {
     for (const auto& c : refused) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const cli::ClassBrokerRequest request = cli::parseClassBrokerArguments(c.args);
-        EXPECT_EQ(request.kind, Kind::Refused);
+        EXPECT_EQ(request.kind, BrokerKind::Refused);
         EXPECT_TRUE(request.message.contains(c.reason)) << request.message.toStdString();
     }
 }

@@ -140,14 +140,14 @@ TEST_F(RenderCommand, Help_PrintsUsageAndSucceeds) {
     }
 }
 
-using Kind = cli::RenderRequest::Kind;
+using RenderKind = cli::RenderRequest::Kind;
 
 TEST(RenderArguments, Accepted_TakeEveryValueAsWritten_AndTheDefaultsOtherwise) {
     const cli::RenderRequest given = cli::parseRenderArguments(
         {"in.txt", "--output=out.FLAC", "-wpm=$14", "-spacing", " 0x0c", "--rate", "99999",
          "--tone", "59999", "--volume", "+0", "--device", "Speaker", "--voice", "BOTH",
          "--soft-edges", "1000", "--encoding", "CP1252"});
-    ASSERT_EQ(given.kind, Kind::Render) << given.message.toStdString();
+    ASSERT_EQ(given.kind, RenderKind::Render) << given.message.toStdString();
     EXPECT_EQ(given.input, "in.txt");
     EXPECT_EQ(given.output, "out.FLAC");
     EXPECT_EQ(given.format, audio::AudioFormat::Flac);
@@ -162,7 +162,7 @@ TEST(RenderArguments, Accepted_TakeEveryValueAsWritten_AndTheDefaultsOtherwise) 
     EXPECT_FALSE(given.utf8);
 
     const cli::RenderRequest plain = cli::parseRenderArguments({"-", "-o", "x.ogg", "--wpm", "30"});
-    ASSERT_EQ(plain.kind, Kind::Render) << plain.message.toStdString();
+    ASSERT_EQ(plain.kind, RenderKind::Render) << plain.message.toStdString();
     EXPECT_EQ(plain.input, "-");
     EXPECT_EQ(plain.format, audio::AudioFormat::Ogg);
     EXPECT_EQ(plain.settings.spacingWpm, 30) << "the spacing follows the speed";
@@ -240,7 +240,7 @@ TEST(RenderArguments, BandOptions_AreReadInOrder_EachOverridingItsPart) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const cli::RenderRequest r =
             cli::parseRenderArguments(QStringList{"in.txt", "-o", "out.wav"} + c.args);
-        ASSERT_EQ(r.kind, Kind::Render) << r.message.toStdString();
+        ASSERT_EQ(r.kind, RenderKind::Render) << r.message.toStdString();
         EXPECT_TRUE(r.band == c.expected);
     }
 }
@@ -266,15 +266,15 @@ TEST(RenderArguments, QrmStations_DifferFromEachOtherAndFitTheModel) {
 TEST(RenderArguments, HelpAndVersion_GoBeforeBadValuesButNotBeforeUnknownOptions) {
     const struct {
         QStringList args;
-        Kind kind;
+        RenderKind kind;
     } cases[] = {
-        {{"--help"}, Kind::Help},
-        {{"-v"}, Kind::Version},
-        {{"--version", "-h"}, Kind::Help},
-        {{"in.txt", "--wpm", "abc", "--version"}, Kind::Version},
-        {{"--bogus", "--help"}, Kind::Refused},
-        {{"--help=yes"}, Kind::Refused},
-        {{"-o", "x.wav", "--", "--help"}, Kind::Render},
+        {{"--help"}, RenderKind::Help},
+        {{"-v"}, RenderKind::Version},
+        {{"--version", "-h"}, RenderKind::Help},
+        {{"in.txt", "--wpm", "abc", "--version"}, RenderKind::Version},
+        {{"--bogus", "--help"}, RenderKind::Refused},
+        {{"--help=yes"}, RenderKind::Refused},
+        {{"-o", "x.wav", "--", "--help"}, RenderKind::Render},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
