@@ -220,6 +220,7 @@ TEST_F(AccessibilityAudit, EveryWindowReadsWhole) {
         {"Speed drill", open("Speeddrill1", "SpeedDrillWindow")},
         {"Band conditions", open("Bandconditions1", "BandConditionsWindow")},
         {"Class", open("Class1", "ClassWindow")},
+        {"Manual", open("Manual1", "ManualWindow")},
     };
     for (const auto& [title, window] : windows) {
         SCOPED_TRACE(title);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+
+#include "ManualFile.h"
+
+class QMenu;
+class QTextBrowser;
+
+namespace ui {
+
+class TrainingCoordinator;
+
+/// The "Dravelkine manual" window: docs/manual.md as installed, with its pictures. A link to a
+/// place in the manual scrolls there; any other link goes to the desktop's own program.
+/// Escape and Ctrl+W close it. Not modal. UI thread only.
+class ManualWindow : public QWidget {
+public:
+    /// Its name among the training windows, and its objectName.
+    static constexpr const char* kWindowName = "ManualWindow";
+
+    /// Opens a link that leaves the manual; QDesktopServices::openUrl unless a test sets one.
+    using LinkOpener = std::function<void(const QUrl&)>;
+
+    /// Shows the manual search found, or where it was looked for.
+    explicit ManualWindow(const ManualSearch& search, QWidget* parent = nullptr);
+
+    /// Replaces what opens links that leave the manual.
+    void setLinkOpener(LinkOpener opener) { m_openLink = std::move(opener); }
+
+private:
+    void showManual(const QString& path);
+    void showMissing(const QStringList& folders);
+    void followLink(const QUrl& link);
+
+    QTextBrowser* m_text;  ///< the manual, read only
+    QUrl m_folder;         ///< the manual's folder, which its relative links start from
+    LinkOpener m_openLink;
+};
+
+/// Adds "Manual" (F1, from every window of the program) to menu; the window shows the manual
+/// found beside the running program.
+void addManualWindow(TrainingCoordinator& training, QMenu& menu);
+
+}  // namespace ui
