@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -35,6 +37,13 @@ void forEachFragment(const QTextDocument& document, Visit visit) {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) visit(it.fragment());
     }
+}
+
+// A manual long enough to scroll: a link at the top, "Far away" at the bottom.
+QByteArray longManual(const QByteArray& link) {
+    QByteArray manual = "# Top\n\nSee [there](" + link + ").\n\n";
+    for (int i = 0; i < 200; ++i) manual += "Line " + QByteArray::number(i) + ".\n\n";
+    return manual + "## Far away\n\nThe end.\n";
 }
 
 void showActive(QWidget& window) {
@@ -160,11 +169,8 @@ TEST(ManualWindow, ALinkInsideScrollsToItsHeadingAndOthersGoToTheDesktop) {
         SCOPED_TRACE(c.link);
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
-        QByteArray manual = "# Top\n\nSee [there](" + QByteArray(c.link) + ").\n\n";
-        for (int i = 0; i < 200; ++i) manual += "Line " + QByteArray::number(i) + ".\n\n";
-        manual += "## Far away\n\nThe end.\n";
         const QString path = folder.filePath(QStringLiteral("manual.md"));
-        ASSERT_TRUE(writeFile(path, manual));
+        ASSERT_TRUE(writeFile(path, longManual(c.link)));
 
         ui::ManualWindow window(ui::ManualSearch{{folder.path()}, path});
         QList<QUrl> opened;
@@ -194,6 +200,53 @@ TEST(ManualWindow, WithoutAManualSaysWhereItLooked) {
     EXPECT_TRUE(shown.contains("manual.md"));
     EXPECT_TRUE(shown.contains("/nowhere/share/doc/dravelkine"));
     EXPECT_TRUE(shown.contains("/nowhere/bin/share/doc/dravelkine"));
+}
+
+TEST(ManualWindow, CtrlFFindsOnwardsAndBackAroundTheEndsAndSaysWhatIsNotThere) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("manual.md"));
+    ASSERT_TRUE(writeFile(path, longManual("#far-away")));
+    ui::ManualWindow window(ui::ManualSearch{{folder.path()}, path});
+    showActive(window);
+    QTextBrowser* text = textOf(window);
+    auto* field = window.findChild<QLineEdit*>(QStringLiteral("find"));
+    auto* message = window.findChild<QLabel*>(QStringLiteral("findMessage"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->isVisible());
+
+    QTest::keyClick(text, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    // "Line 19" is in lines 19 and 190 to 199.
+    QTest::keyClicks(field, QStringLiteral("Line 19"));
+    const auto found = [&] { return text->textCursor().block().text(); };
+    const std::pair<Qt::KeyboardModifiers, const char*> steps[] = {
+        {Qt::NoModifier, "Line 19."},    {Qt::NoModifier, "Line 190."},
+        {Qt::ShiftModifier, "Line 19."}, {Qt::ShiftModifier, "Line 199."},
+        {Qt::NoModifier, "Line 19."},
+    };
+    for (const auto& [modifiers, line] : steps) {
+        QTest::keyClick(field, Qt::Key_Return, modifiers);
+        EXPECT_EQ(found().toStdString(), line);
+        EXPECT_EQ(text->textCursor().selectedText(), "Line 19");
+    }
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_GT(text->verticalScrollBar()->value(), 0) << "the place found is shown";
+    EXPECT_TRUE(message->text().isEmpty());
+
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("zebra"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(message->text(), "\"zebra\" is not in the manual.");
+    EXPECT_EQ(found().toStdString(), "Line 199.") << "the last place found stays";
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(window.isVisible()) << "the first Escape only leaves the search";
+    EXPECT_EQ(QApplication::focusWidget(), text);
+    QTest::keyClick(text, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST(ManualWindow, EscapeAndCtrlWClose) {

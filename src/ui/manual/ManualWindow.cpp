@@ -1,13 +1,17 @@
 #include "ManualWindow.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QShortcut>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "Accessibility.h"
@@ -30,17 +34,46 @@ ManualWindow::ManualWindow(const ManualSearch& search, QWidget* parent)
     m_text->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
     connect(m_text, &QTextBrowser::anchorClicked, this, &ManualWindow::followLink);
 
+    m_findBar = toolkit::named(new QWidget, "findBar");
+    m_find = toolkit::named(new QLineEdit, "find", QStringLiteral("Find:"));
+    auto* findLabel = toolkit::named(new QLabel(QStringLiteral("&Find:")), "findLabel");
+    findLabel->setBuddy(m_find);
+    m_findMessage = toolkit::named(new QLabel, "findMessage", QStringLiteral("Search"));
+    toolkit::readShownText(m_findMessage, QAccessible::Notification);
+    auto* findRow = new QHBoxLayout(m_findBar);
+    findRow->setContentsMargins(6, 0, 6, 6);
+    findRow->addWidget(findLabel);
+    findRow->addWidget(m_find, 1);
+    findRow->addWidget(m_findMessage, 1);
+    m_findBar->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_text);
+    layout->addWidget(m_text, 1);
+    layout->addWidget(m_findBar);
     setFocusProxy(m_text);
     resize(820, 760);
 
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
-        auto* close = new QShortcut(keys, this);
-        connect(close, &QShortcut::activated, this, &QWidget::close);
-    }
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
+        m_findBar->show();
+        m_find->setFocus();
+        m_find->selectAll();
+    });
+    connect(m_find, &QLineEdit::returnPressed, this, [this] { findText({}); });
+    auto* back = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Return), m_find);
+    back->setContext(Qt::WidgetShortcut);
+    connect(back, &QShortcut::activated, this, [this] { findText(QTextDocument::FindBackward); });
+    // Escape first leaves the search, then closes.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+        if (m_findBar->isVisible()) {
+            m_findBar->hide();
+            m_text->setFocus();
+        } else {
+            close();
+        }
+    });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this), &QShortcut::activated, this,
+            &QWidget::close);
 
     if (search.path.isEmpty()) {
         showMissing(search.folders);
@@ -70,6 +103,25 @@ void ManualWindow::showMissing(const QStringList& folders) {
     m_text->setPlainText(text);
 }
 
+void ManualWindow::findText(QTextDocument::FindFlags direction) {
+    const QString wanted = m_find->text();
+    if (wanted.isEmpty()) return;
+    // Past the last one it starts again from the other end.
+    if (!m_text->find(wanted, direction)) {
+        QTextCursor from(m_text->document());
+        if (direction & QTextDocument::FindBackward) from.movePosition(QTextCursor::End);
+        const QTextCursor cursor = m_text->textCursor();
+        m_text->setTextCursor(from);
+        if (!m_text->find(wanted, direction)) {
+            m_text->setTextCursor(cursor);
+            toolkit::showText(m_findMessage,
+                              QStringLiteral("\"%1\" is not in the manual.").arg(wanted));
+            return;
+        }
+    }
+    toolkit::showText(m_findMessage, QString());
+}
+
 void ManualWindow::followLink(const QUrl& link) {
     if (link.isRelative() && link.path().isEmpty() && link.hasFragment()) {
         m_text->scrollToAnchor(link.fragment());
@@ -82,7 +134,7 @@ void addManualWindow(TrainingCoordinator& training, QMenu& menu) {
     QAction* item = training.addWindow(
         menu, "Manual1", QStringLiteral("Manual"), ManualWindow::kWindowName,
         [](TrainingCoordinator&) {
-            return new ManualWindow(findManual(QCoreApplication::applicationDirPath()));
+            return new ManualWindow(findManual(QApplication::applicationDirPath()));
         });
     item->setShortcut(QKeySequence(Qt::Key_F1));
     item->setShortcutContext(Qt::ApplicationShortcut);

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
 
 #include "ManualFile.h"
 
+class QLabel;
+class QLineEdit;
 class QMenu;
 class QTextBrowser;
 
@@ -15,7 +18,8 @@ class TrainingCoordinator;
 
 /// The "Dravelkine manual" window: docs/manual.md as installed, with its pictures. A link to a
 /// place in the manual scrolls there; any other link goes to the desktop's own program.
-/// Escape and Ctrl+W close it. Not modal. UI thread only.
+/// Ctrl+F searches it (Return: the next place, Shift+Return: the one before); Escape leaves the
+/// search, or closes the window, as Ctrl+W does. Not modal. UI thread only.
 class ManualWindow : public QWidget {
 public:
     /// Its name among the training windows, and its objectName.
@@ -34,9 +38,13 @@ private:
     void showManual(const QString& path);
     void showMissing(const QStringList& folders);
     void followLink(const QUrl& link);
+    void findText(QTextDocument::FindFlags direction);
 
-    QTextBrowser* m_text;  ///< the manual, read only
-    QUrl m_folder;         ///< the manual's folder, which its relative links start from
+    QTextBrowser* m_text;   ///< the manual, read only
+    QWidget* m_findBar;     ///< the search's row, shown by Ctrl+F
+    QLineEdit* m_find;      ///< "Find:"
+    QLabel* m_findMessage;  ///< that the text searched for is not in the manual
+    QUrl m_folder;          ///< the manual's folder, which its relative links start from
     LinkOpener m_openLink;
 };
 
