@@ -242,6 +242,19 @@ TEST_F(AccessibilityAudit, EveryWindowReadsWhole) {
         EXPECT_TRUE(classWindow->findChild<QWidget*>("displayName")->isVisible());
         EXPECT_EQ(report(Audit(classWindow)), "");
     }
+    {
+        SCOPED_TRACE("Manual, searching for what it does not hold");
+        auto* manual = form->findChild<QWidget*>("ManualWindow");
+        QApplication::setActiveWindow(manual);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(manual));
+        QTest::keyClick(manual->findChild<QWidget*>("manualText"), Qt::Key_F, Qt::ControlModifier);
+        auto* field = manual->findChild<QLineEdit*>("find");
+        ASSERT_TRUE(field->isVisible());
+        QTest::keyClicks(field, "zebra");
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_FALSE(manual->findChild<QLabel*>("findMessage")->text().isEmpty());
+        EXPECT_EQ(report(Audit(manual)), "");
+    }
     const auto* message =
         form->findChild<QWidget*>("CopyCheckWindow")->findChild<QLabel*>("storeMessage");
     EXPECT_TRUE(message->isVisible() && message->text().contains("could not be used"))

@@ -36,7 +36,7 @@ ManualWindow::ManualWindow(const ManualSearch& search, QWidget* parent)
 
     m_findBar = toolkit::named(new QWidget, "findBar");
     m_find = toolkit::named(new QLineEdit, "find", QStringLiteral("Find:"));
-    auto* findLabel = toolkit::named(new QLabel(QStringLiteral("&Find:")), "findLabel");
+    auto* findLabel = toolkit::named(new QLabel(QStringLiteral("Find:")), "findLabel");
     findLabel->setBuddy(m_find);
     m_findMessage = toolkit::named(new QLabel, "findMessage", QStringLiteral("Search"));
     toolkit::readShownText(m_findMessage, QAccessible::Notification);
