@@ -15,6 +15,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <map>
 #include <set>
 
 #include "ManualWindow.h"
@@ -152,6 +153,31 @@ TEST(ManualWindow, ShowsTheManualWithItsPicturesAndEveryLinkInItLeadsToAHeading)
     for (const QString& link : links) {
         EXPECT_EQ(anchors.count(link.mid(1)), 1u) << link.toStdString() << " leads nowhere";
     }
+}
+
+TEST(ManualWindow, APictureWiderThanTheWindowIsShrunkToFitAndKeepsItsShape) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("images")));
+    const std::pair<const char*, QSize> pictures[] = {{"wide", QSize(1600, 200)},
+                                                      {"small", QSize(100, 50)}};
+    for (const auto& [name, size] : pictures) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        ASSERT_TRUE(picture.save(folder.filePath(QStringLiteral("images/%1.png").arg(name))));
+    }
+    const QString path = folder.filePath(QStringLiteral("manual.md"));
+    ASSERT_TRUE(writeFile(path, "# Pictures\n\n![a](images/wide.png)\n\n![b](images/small.png)\n"));
+
+    ui::ManualWindow window(ui::ManualSearch{{folder.path()}, path});
+    std::map<QString, QSizeF> shown;
+    forEachFragment(*textOf(window)->document(), [&](const QTextFragment& f) {
+        const QTextImageFormat picture = f.charFormat().toImageFormat();
+        if (picture.isValid()) shown[picture.name()] = QSizeF(picture.width(), picture.height());
+    });
+    const int width = ui::ManualWindow::kPictureWidthPx;
+    EXPECT_EQ(shown["images/wide.png"], QSizeF(width, width / 8.0));
+    EXPECT_EQ(shown["images/small.png"], QSizeF(0, 0)) << "a picture that fits keeps its size";
 }
 
 TEST(ManualWindow, ALinkInsideScrollsToItsHeadingAndOthersGoToTheDesktop) {

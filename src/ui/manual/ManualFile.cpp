@@ -2,10 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -50,6 +54,34 @@ void nameHeadings(QTextDocument& document) {
         name.setAnchor(true);
         name.setAnchorNames({anchor});
         cursor.mergeCharFormat(name);
+    }
+}
+
+void fitPictures(QTextDocument& document, int widthPx) {
+    std::vector<std::pair<int, QTextImageFormat>> shrunk;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            QTextImageFormat picture = it.fragment().charFormat().toImageFormat();
+            if (!picture.isValid() || picture.width() > 0) continue;
+            const QVariant loaded =
+                document.resource(QTextDocument::ImageResource, QUrl(picture.name()));
+            const QSize size = loaded.typeId() == QMetaType::QPixmap
+                                   ? loaded.value<QPixmap>().size()
+                                   : loaded.value<QImage>().size();
+            if (size.width() <= widthPx) continue;
+            picture.setWidth(widthPx);
+            picture.setHeight(double(size.height()) * widthPx / size.width());
+            // One picture is one character.
+            for (int i = 0; i < it.fragment().length(); ++i) {
+                shrunk.emplace_back(it.fragment().position() + i, picture);
+            }
+        }
+    }
+    for (const auto& [position, picture] : shrunk) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(position);
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(picture);
     }
 }
 

@@ -27,4 +27,8 @@ QString headingAnchor(const QString& heading);
 /// thread that owns document.
 void nameHeadings(QTextDocument& document);
 
+/// Shrinks every picture of document wider than widthPx to that width, keeping its shape.
+/// The pictures are loaded through the document's resources. Thread of document.
+void fitPictures(QTextDocument& document, int widthPx);
+
 }  // namespace ui

@@ -80,6 +80,7 @@ ManualWindow::ManualWindow(const ManualSearch& search, QWidget* parent)
     } else {
         showManual(search.path);
     }
+    m_text->document()->setDocumentMargin(12);
 }
 
 void ManualWindow::showManual(const QString& path) {
@@ -94,6 +95,7 @@ void ManualWindow::showManual(const QString& path) {
     m_text->setSearchPaths({folder});
     m_text->setMarkdown(QString::fromUtf8(file.readAll()));
     nameHeadings(*m_text->document());
+    fitPictures(*m_text->document(), kPictureWidthPx);
 }
 
 void ManualWindow::showMissing(const QStringList& folders) {

@@ -24,6 +24,8 @@ class ManualWindow : public QWidget {
 public:
     /// Its name among the training windows, and its objectName.
     static constexpr const char* kWindowName = "ManualWindow";
+    /// Pictures wider than this [px] are shown shrunk to it, within the window's first width.
+    static constexpr int kPictureWidthPx = 760;
 
     /// Opens a link that leaves the manual; QDesktopServices::openUrl unless a test sets one.
     using LinkOpener = std::function<void(const QUrl&)>;
