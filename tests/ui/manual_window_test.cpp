@@ -208,6 +208,10 @@ TEST(ManualWindow, ALinkInsideScrollsToItsHeadingAndOthersGoToTheDesktop) {
         QTest::keyClick(text, Qt::Key_Return);
 
         EXPECT_EQ(text->verticalScrollBar()->value() > 0, c.scrolls);
+        if (c.scrolls) {
+            EXPECT_EQ(text->textCursor().block().text().toStdString(), "Far away")
+                << "the caret goes to the heading";
+        }
         EXPECT_EQ(text->document()->begin().text().toStdString(), "Top") << "the manual stays";
         const QList<QUrl> expected =
             *c.opened

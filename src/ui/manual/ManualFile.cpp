@@ -57,6 +57,17 @@ void nameHeadings(QTextDocument& document) {
     }
 }
 
+int anchorPosition(const QTextDocument& document, const QString& name) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().anchorNames().contains(name)) {
+                return it.fragment().position();
+            }
+        }
+    }
+    return -1;
+}
+
 void fitPictures(QTextDocument& document, int widthPx) {
     std::vector<std::pair<int, QTextImageFormat>> shrunk;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {

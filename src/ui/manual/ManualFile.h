@@ -27,6 +27,9 @@ QString headingAnchor(const QString& heading);
 /// thread that owns document.
 void nameHeadings(QTextDocument& document);
 
+/// Where in document the anchor name is; -1: nowhere. Thread of document.
+int anchorPosition(const QTextDocument& document, const QString& name);
+
 /// Shrinks every picture of document wider than widthPx to that width, keeping its shape.
 /// The pictures are loaded through the document's resources. Thread of document.
 void fitPictures(QTextDocument& document, int widthPx);

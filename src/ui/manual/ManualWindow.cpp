@@ -126,6 +126,13 @@ void ManualWindow::findText(QTextDocument::FindFlags direction) {
 
 void ManualWindow::followLink(const QUrl& link) {
     if (link.isRelative() && link.path().isEmpty() && link.hasFragment()) {
+        // The caret goes along, so that reading on (and a screen reader) starts there.
+        const int place = anchorPosition(*m_text->document(), link.fragment());
+        if (place >= 0) {
+            QTextCursor cursor(m_text->document());
+            cursor.setPosition(place);
+            m_text->setTextCursor(cursor);
+        }
         m_text->scrollToAnchor(link.fragment());
     } else if (m_openLink) {
         m_openLink(m_folder.resolved(link));
