@@ -12,7 +12,7 @@ MENUS = {
     "File": ["Print", "Save as audio..."],
     "Random": ["a-z with aoa", "Mix of all + aoa"],
     "Training": ["Copy check...", "Koch course...", "Speed drill...", "Band conditions...",
-                 "Class..."],
+                 "Class...", "Manual"],
     "Help": ["About Dravelkine"],
 }
 faults = []
@@ -218,6 +218,18 @@ check_window("Class...", "Class", "class", [
     ("table", "Learners"),
     ("push button", "Export CSV..."),
 ], combo=("Role:", "Instructor"))
+check_window("Manual", "Dravelkine manual", "manual", [
+    ("label", "Manual"),
+])
+# The manual reads from its title on: the program finds the copy beside it.
+with open("docs/manual.md", encoding="utf-8") as manual_file:
+    manual_title = manual_file.readline().lstrip("#").strip()
+manual_window = window(app, "Dravelkine manual")
+manual_text = manual_window and find(manual_window, "label", "Manual")
+manual_read = text_of(manual_text) if manual_text else ""
+print(f"manual reads: {manual_read[:70]!r}")
+if manual_title not in manual_read:
+    faults.append(f'the manual does not read its title "{manual_title}"')
 
 print("\n".join(faults) if faults else "accessibility bus: all read")
 sys.exit(1 if faults else 0)

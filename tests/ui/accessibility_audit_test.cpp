@@ -220,6 +220,7 @@ TEST_F(AccessibilityAudit, EveryWindowReadsWhole) {
         {"Speed drill", open("Speeddrill1", "SpeedDrillWindow")},
         {"Band conditions", open("Bandconditions1", "BandConditionsWindow")},
         {"Class", open("Class1", "ClassWindow")},
+        {"Manual", open("Manual1", "ManualWindow")},
     };
     for (const auto& [title, window] : windows) {
         SCOPED_TRACE(title);
@@ -240,6 +241,19 @@ TEST_F(AccessibilityAudit, EveryWindowReadsWhole) {
         classWindow->findChild<QComboBox*>("role")->setCurrentIndex(1);
         EXPECT_TRUE(classWindow->findChild<QWidget*>("displayName")->isVisible());
         EXPECT_EQ(report(Audit(classWindow)), "");
+    }
+    {
+        SCOPED_TRACE("Manual, searching for what it does not hold");
+        auto* manual = form->findChild<QWidget*>("ManualWindow");
+        QApplication::setActiveWindow(manual);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(manual));
+        QTest::keyClick(manual->findChild<QWidget*>("manualText"), Qt::Key_F, Qt::ControlModifier);
+        auto* field = manual->findChild<QLineEdit*>("find");
+        ASSERT_TRUE(field->isVisible());
+        QTest::keyClicks(field, "zebra");
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_FALSE(manual->findChild<QLabel*>("findMessage")->text().isEmpty());
+        EXPECT_EQ(report(Audit(manual)), "");
     }
     const auto* message =
         form->findChild<QWidget*>("CopyCheckWindow")->findChild<QLabel*>("storeMessage");

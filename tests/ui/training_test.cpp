@@ -6,12 +6,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 
 #include "CopyCheckWindow.h"
 #include "Form1Fixture.h"
 #include "KochCourseWindow.h"
+#include "ManualWindow.h"
 #include "SpeedDrillWindow.h"
 #include "Timing.h"
 #include "TrackBar.h"
@@ -264,6 +267,54 @@ TEST_F(Training, SpeedDrillWithAFieldLeftInvalidShowsTheErrorAndKeysNothing) {
     QTest::qWait(300);
     EXPECT_TRUE(output.timeline.empty());
     EXPECT_FALSE(drill->findChild<QLineEdit*>("answer")->isEnabled());
+}
+
+TEST_F(Training, F1FromAnyWindowOpensTheManualWhichKeepsItsPlaceWhenClosed) {
+    QMenu* menu = find<QMenu>("Training1");
+    QAction* item = find<QAction>("Manual1");
+    ASSERT_TRUE(menu->actions().contains(item));
+    EXPECT_EQ(item->text(), "Manual");
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_F1));
+
+    // Every other window open, so that any key they take is counted too.
+    for (QAction* other : menu->actions()) {
+        if (other != item && !other->isSeparator()) other->trigger();
+    }
+    int takingF1 = 0;
+    const auto count = [&](const QKeySequence& keys) {
+        if (keys == QKeySequence(Qt::Key_F1)) ++takingF1;
+    };
+    for (const QAction* action : form->findChildren<QAction*>()) {
+        for (const QKeySequence& keys : action->shortcuts()) count(keys);
+    }
+    for (const QShortcut* shortcut : form->findChildren<QShortcut*>()) count(shortcut->key());
+    for (const QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+        count(button->shortcut());
+    }
+    EXPECT_EQ(takingF1, 1) << "F1 is the manual's alone";
+
+    // From a training window in front of the main window.
+    auto* drill = find<QWidget>("SpeedDrillWindow");
+    QApplication::setActiveWindow(drill);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(drill));
+    QTest::keyClick(drill, Qt::Key_F1);
+    auto* manual = find<ui::ManualWindow>("ManualWindow");
+    ASSERT_NE(manual, nullptr);
+    EXPECT_TRUE(manual->isVisible());
+    // The offscreen platform leaves activation to the test.
+    QApplication::setActiveWindow(manual);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(manual));
+    EXPECT_EQ(manual->windowTitle(), "Dravelkine manual");
+    EXPECT_EQ(QApplication::focusWidget(), manual->findChild<QTextBrowser*>("manualText"));
+
+    manual->setGeometry(QRect(QPoint(40, 50), QSize(500, 400)));
+    const QRect placed = manual->geometry();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(manual->isVisible());
+    item->trigger();
+    EXPECT_TRUE(manual->isVisible());
+    EXPECT_EQ(find<ui::ManualWindow>("ManualWindow"), manual) << "the same window again";
+    EXPECT_EQ(manual->geometry(), placed);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ClassWindow.h"
 #include "CopyCheckWindow.h"
 #include "KochCourseWindow.h"
+#include "ManualWindow.h"
 #include "SpeedDrillWindow.h"
 #include "TrainingCoordinator.h"
 
@@ -24,6 +25,8 @@ void addTrainingWindows(TrainingCoordinator& training, QMenu& menu) {
     addBandConditionsWindow(training, menu);
     training.addWindow(menu, "Class1", QStringLiteral("Class..."), ClassWindow::kWindowName,
                        [](TrainingCoordinator& t) { return new ClassWindow(t); });
+    menu.addSeparator();
+    addManualWindow(training, menu);
 }
 
 }  // namespace ui
