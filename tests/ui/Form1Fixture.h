@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -24,6 +25,10 @@ namespace uitest {
 
 using Timeline = std::vector<testsupport::TimelineEvent>;
 using testsupport::TimelineEvent;
+
+// The practice text's colours: its background, and the font at start.
+inline const QColor cream(255, 251, 240);
+inline const QColor black(0, 0, 0);
 
 /// Element lengths and tone settings of one speed; the defaults are the start-up settings
 /// (sound card, 750 Hz, 12 wpm, volume 7, 3000 samples/s).

@@ -12,9 +12,6 @@
 namespace uitest {
 namespace {
 
-const QColor cream(255, 251, 240);
-const QColor black(0, 0, 0);
-
 class FakeReceivedTextOptions : public net::ReceivedTextOptions {
 public:
     bool hideMessageText() const override { return hide; }

@@ -6,9 +6,7 @@ namespace uitest {
 namespace {
 
 using testsupport::waitUntil;
-const QColor cream(255, 251, 240);
 const QColor red(255, 0, 0);
-const QColor black(0, 0, 0);
 
 using CharacterSender = Form1Test;
 
