@@ -191,10 +191,11 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
     auto* instructor = new QVBoxLayout(m_instructorBox);
     instructor->addWidget(
         labelFor("classTextLabel", QStringLiteral("Text for the class:"), m_text));
+    // The learners and their chart before the text: a class's list should not need scrolling.
     instructor->addWidget(m_text, 1);
     instructor->addLayout(textButtons);
-    instructor->addWidget(m_learners, 1);
-    instructor->addWidget(m_weakChart, 1);
+    instructor->addWidget(m_learners, 3);
+    instructor->addWidget(m_weakChart, 2);
     auto* exportRow = new QHBoxLayout;
     exportRow->addStretch();
     exportRow->addWidget(m_export);
@@ -204,7 +205,6 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
         named(new QGroupBox(QStringLiteral("Learner")), "learnerBox", QStringLiteral("Learner"));
     auto* learner = new QVBoxLayout(m_learnerBox);
     learner->addWidget(m_lastText);
-    learner->addStretch();
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -213,7 +213,7 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
     layout->addWidget(m_instructorBox, 1);
     layout->addWidget(m_learnerBox);
     layout->addStretch();
-    resize(640, 720);
+    resize(640, 800);
 
     m_startTimer = named(new QTimer(this), "startTimer");
     m_startTimer->setSingleShot(true);
