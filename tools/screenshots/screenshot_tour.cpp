@@ -335,8 +335,13 @@ QPixmap speedDrill(Tour& t) {
     child<QPushButton>(window, "startButton").click();
     // Items 3 and 6 are answered wrong, the others right.
     for (int item = 1; item <= 8 && answer.isEnabled(); ++item) {
-        if (!waitFor([&] { return t.output.quietAfterKeying(150); }, "a drill item")) break;
         const int wpm = speed.text().section(QLatin1Char(' '), 1, 1).toInt();
+        // An item has been keyed once no character followed for longer than the drill's
+        // step (half a character gap, 1800 / wpm ms).
+        const int stepMs = 1800 / std::max(wpm, 1);
+        if (!waitFor([&] { return t.output.quietAfterKeying(stepMs + 100); }, "a drill item")) {
+            break;
+        }
         std::string heard = t.output.decode(wpm);
         if (item == 3 || item == 6) heard = heard.substr(0, heard.size() - 1);
         t.output.forget();
