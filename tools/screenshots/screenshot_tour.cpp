@@ -282,12 +282,13 @@ QPixmap networkQso(Tour& t) {
 
 QPixmap aboutBox(Tour& t) {
     QPixmap picture;
+    // Taken while the box waits for its OK; whatever is modal then is closed, so the tour
+    // goes on.
     QTimer::singleShot(0, [&] {
         waitFor([] { return QApplication::activeModalWidget() != nullptr; }, "the About box");
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            picture = grabbed(*box);
-            box->accept();
-        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (qobject_cast<QMessageBox*>(modal) != nullptr) picture = grabbed(*modal);
+        if (modal != nullptr) modal->close();
     });
     child<QAction>(t.form, "AboutDravelkine1").trigger();
     return picture;
