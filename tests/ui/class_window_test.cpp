@@ -273,7 +273,7 @@ TEST_F(ClassWindowTest, KeepsItsFieldsButNeverThePassword) {
     EXPECT_EQ(again->child<QLabel>("passwordLabel")->text(), "Learner password:");
 }
 
-TEST_F(ClassWindowTest, ALearnersWindowKeepsItsContentTogetherAtTheTop) {
+TEST_F(ClassWindowTest, ALearnersWindowIsAsTallAsItsContent_AnInstructorsHasRoomForTheClass) {
     auto anna = participant("a.sqlite");
     anna->child<QComboBox>("role")->setCurrentIndex(kLearner);
     ClassWindow& window = anna->window();
@@ -283,7 +283,12 @@ TEST_F(ClassWindowTest, ALearnersWindowKeepsItsContentTogetherAtTheTop) {
     auto* box = anna->child<QGroupBox>("learnerBox");
     ASSERT_TRUE(box->isVisible());
     EXPECT_LE(box->height(), box->sizeHint().height());
-    EXPECT_LT(box->geometry().bottom(), window.height() / 2);
+    // And the window no taller than what it shows.
+    EXPECT_LE(window.height(), window.sizeHint().height());
+    const int learnerHeight = window.height();
+    anna->child<QComboBox>("role")->setCurrentIndex(kInstructor);
+    QApplication::processEvents();
+    EXPECT_GT(window.height(), learnerHeight) << "room again for the class";
 }
 
 TEST_F(ClassWindowTest, AnInstructorsWindowShowsAClassOfSixWithoutScrolling) {

@@ -213,7 +213,6 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
     layout->addWidget(m_instructorBox, 1);
     layout->addWidget(m_learnerBox);
     layout->addStretch();
-    resize(640, 800);
 
     m_startTimer = named(new QTimer(this), "startTimer");
     m_startTimer->setSingleShot(true);
@@ -233,6 +232,7 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
     connect(m_role, &QComboBox::currentIndexChanged, this, [this] {
         m_password->clear();
         showRole();
+        fitToRole();
     });
     connect(m_connect, &QPushButton::clicked, this, &ClassWindow::connectToClass);
     connect(m_disconnect, &QPushButton::clicked, this, &ClassWindow::disconnectFromClass);
@@ -251,6 +251,16 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
     showRoster();
     showWeakCharacters();
     showStatus(QStringLiteral("Not connected."));
+    fitToRole();
+}
+
+void ClassWindow::fitToRole() {
+    // An instructor's window has room for the class and its chart; a learner's is as tall as
+    // its few lines, with no empty half below them.
+    constexpr int kWidthPx = 640;
+    constexpr int kInstructorHeightPx = 800;
+    const int widthPx = testAttribute(Qt::WA_Resized) ? width() : kWidthPx;
+    resize(widthPx, role() == Role::Learner ? sizeHint().height() : kInstructorHeightPx);
 }
 
 ClassWindow::~ClassWindow() {
