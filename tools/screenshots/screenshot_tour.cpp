@@ -272,8 +272,10 @@ QPixmap networkQso(Tour& t) {
     child<QAction>(t.form, "ools1").trigger();
     expose(t.network);
     settle();
-    // A documentation address in place of this machine's.
-    child<QLabel>(t.network, "Label5").setText(QStringLiteral("192.0.2.15"));
+    // A documentation address in place of this machine's, fitted as the window fits its own.
+    auto& address = child<QLabel>(t.network, "Label5");
+    address.setText(QStringLiteral("192.0.2.15"));
+    address.adjustSize();
     child<QLineEdit>(t.network, "Edit4").setText(QStringLiteral("192.0.2.27"));
     child<QPlainTextEdit>(t.network, "Memo1")
         .setPlainText(QStringLiteral("cq de dl2kw, tonight's practice at 20 wpm"));
