@@ -12,6 +12,33 @@ constexpr qint64 kMinuteMs = 60 * 1000;
 constexpr qint64 kHourMs = 60 * kMinuteMs;
 constexpr qint64 kDayMs = 24 * kHourMs;
 
+qint64 noonMs(const QDate& day, const QTimeZone& zone) {
+    return QDateTime(day, QTime(12, 0), zone).toMSecsSinceEpoch();
+}
+
+// Ticks at noon, a whole number of days apart: each date labels its own day's points, which
+// lie around it, and an hour's clock change either side of noon keeps every tick on its date.
+DateAxisFit fitWholeDays(qint64 firstMs, qint64 lastMs, int maxTicks, const QTimeZone& zone,
+                         DateAxisFit fit) {
+    const qint64 fromMs = firstMs - kHourMs;
+    const qint64 toMs = lastMs + kHourMs;
+    QDate firstDay = QDateTime::fromMSecsSinceEpoch(fromMs, zone).date();
+    if (fromMs < noonMs(firstDay, zone)) firstDay = firstDay.addDays(-1);
+    QDate lastDay = QDateTime::fromMSecsSinceEpoch(toMs, zone).date();
+    if (toMs > noonMs(lastDay, zone)) lastDay = lastDay.addDays(1);
+    const qint64 days = firstDay.daysTo(lastDay);
+    const qint64 maxSteps = std::max(maxTicks, 2) - 1;
+    const qint64 stepDays = (days + maxSteps - 1) / maxSteps;
+    const qint64 steps = (days + stepDays - 1) / stepDays;
+    lastDay = firstDay.addDays(steps * stepDays);
+    fit.minMs = noonMs(firstDay, zone);
+    fit.maxMs = noonMs(lastDay, zone);
+    fit.tickCount = static_cast<int>(steps) + 1;
+    fit.format =
+        firstDay.year() == lastDay.year() ? QStringLiteral("d MMM") : QStringLiteral("d MMM yyyy");
+    return fit;
+}
+
 }  // namespace
 
 DateAxisFit fitDateAxis(qint64 firstMs, qint64 lastMs, int maxTicks, const QTimeZone& zone) {
@@ -50,6 +77,7 @@ DateAxisFit fitDateAxis(qint64 firstMs, qint64 lastMs, int maxTicks, const QTime
         unitMs = 367 * kDayMs;
         fit.format = QStringLiteral("yyyy");
     }
+    if (unitMs == 25 * kHourMs) return fitWholeDays(firstMs, lastMs, maxTicks, zone, fit);
     const qint64 steps = std::clamp<qint64>(spanMs / unitMs, 1, std::max(maxTicks, 2) - 1);
     fit.tickCount = static_cast<int>(steps) + 1;
     return fit;
@@ -57,7 +85,12 @@ DateAxisFit fitDateAxis(qint64 firstMs, qint64 lastMs, int maxTicks, const QTime
 
 QDateTimeAxis* makeDateAxis(qint64 firstMs, qint64 lastMs, int widthPx) {
     constexpr int kLabelPx = 110;
-    const DateAxisFit fit = fitDateAxis(firstMs, lastMs, std::max(2, widthPx / kLabelPx));
+    // A date without its year or time needs less room: more of them fit.
+    constexpr int kShortDateLabelPx = 80;
+    DateAxisFit fit = fitDateAxis(firstMs, lastMs, std::max(2, widthPx / kLabelPx));
+    if (fit.format == QLatin1String("d MMM")) {
+        fit = fitDateAxis(firstMs, lastMs, std::max(2, widthPx / kShortDateLabelPx));
+    }
     auto* axis = new QDateTimeAxis;
     axis->setFormat(fit.format);
     axis->setTickCount(fit.tickCount);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <cstdlib>
 #include <set>
+#include <vector>
 
 namespace toolkit {
 namespace {
@@ -74,6 +76,49 @@ TEST(FitDateAxis, UsesAsManyTicksAsFitWhenTheSpanAllows) {
     EXPECT_EQ(days.format.toStdString(), "d MMM");
     EXPECT_LE(days.tickCount, 39) << "38.5 days with the margins";
     EXPECT_GE(days.tickCount, 30);
+}
+
+TEST(FitDateAxis, DaysTickAtNoonWholeDaysApart_SoEachDateLabelsItsOwnDaysPoints) {
+    const QTimeZone utc = QTimeZone::utc();
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
+    struct Case {
+        const char* first;
+        const char* last;
+        int maxTicks;
+        QTimeZone zone;
+        qint64 stepDays;
+    };
+    const Case cases[] = {
+        {"2026-03-02T18:05:00", "2026-03-06T18:45:00", 6, utc, 1},
+        {"2026-03-02T08:00:00", "2026-03-06T23:30:00", 6, utc, 2},  // 1 to 7 March
+        {"2026-03-02T20:10:00", "2026-03-06T19:20:00", 4, utc, 2},
+        {"2026-03-20T09:00:00", "2026-04-02T21:00:00", 6, berlin, 3},   // clocks go forward
+        {"2026-10-20T12:10:00", "2026-10-30T12:10:00", 50, berlin, 1},  // and back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " to " + c.last);
+        const qint64 firstMs = at(c.first, c.zone);
+        const qint64 lastMs = at(c.last, c.zone);
+        const DateAxisFit fit = fitDateAxis(firstMs, lastMs, c.maxTicks, c.zone);
+        ASSERT_EQ(fit.format.toStdString(), "d MMM");
+        EXPECT_LT(fit.minMs, firstMs);
+        EXPECT_GT(fit.maxMs, lastMs);
+        EXPECT_LE(fit.tickCount, c.maxTicks);
+        const qint64 stepMs = (fit.maxMs - fit.minMs) / (fit.tickCount - 1);
+        std::vector<QDateTime> ticks;
+        for (int tick = 0; tick < fit.tickCount; ++tick) {
+            ticks.push_back(QDateTime::fromMSecsSinceEpoch(fit.minMs + tick * stepMs, c.zone));
+            EXPECT_LE(std::abs(ticks.back().time().secsTo(QTime(12, 0))), 3600)
+                << ticks.back().toString(Qt::ISODate).toStdString();
+        }
+        for (std::size_t i = 1; i < ticks.size(); ++i) {
+            EXPECT_EQ(ticks[i - 1].date().daysTo(ticks[i].date()), c.stepDays);
+        }
+        // The last point's date is labelled, or lies within the last step before it.
+        const QDate lastDay = QDateTime::fromMSecsSinceEpoch(lastMs, c.zone).date();
+        EXPECT_LT(lastDay.daysTo(ticks.back().date()), c.stepDays + 1);
+    }
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,6 +25,7 @@
 #include "CheckReport.h"
 #include "CopyCheckWindow.h"
 #include "PrivateBroker.h"
+#include "TableProbe.h"
 #include "TrainingCoordinator.h"
 #include "VirtualSession.h"
 
@@ -268,6 +271,38 @@ TEST_F(ClassWindowTest, KeepsItsFieldsButNeverThePassword) {
     EXPECT_EQ(again->child<QLineEdit>("displayName")->text(), "Anna");
     EXPECT_TRUE(again->child<QLineEdit>("password")->text().isEmpty());
     EXPECT_EQ(again->child<QLabel>("passwordLabel")->text(), "Learner password:");
+}
+
+TEST_F(ClassWindowTest, ALearnersWindowIsAsTallAsItsContent_AnInstructorsHasRoomForTheClass) {
+    auto anna = participant("a.sqlite");
+    anna->child<QComboBox>("role")->setCurrentIndex(kLearner);
+    ClassWindow& window = anna->window();
+    window.show();
+    QApplication::processEvents();
+    // At the window's own size the learner's box is as tall as its text, the rest left below.
+    auto* box = anna->child<QGroupBox>("learnerBox");
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_LE(box->height(), box->sizeHint().height());
+    // And the window no taller than what it shows.
+    EXPECT_LE(window.height(), window.sizeHint().height());
+    const int learnerHeight = window.height();
+    anna->child<QComboBox>("role")->setCurrentIndex(kInstructor);
+    QApplication::processEvents();
+    EXPECT_GT(window.height(), learnerHeight) << "room again for the class";
+}
+
+TEST_F(ClassWindowTest, AnInstructorsWindowShowsAClassOfSixWithoutScrolling) {
+    auto teacher = participant("t.sqlite");
+    ClassWindow& window = teacher->window();
+    window.show();
+    QApplication::processEvents();
+    auto* learners = teacher->child<QTableWidget>("learners");
+    learners->setRowCount(6);
+    for (int row = 0; row < 6; ++row) {
+        learners->setItem(row, 0, new QTableWidgetItem(QStringLiteral("Learner %1").arg(row)));
+    }
+    QApplication::processEvents();
+    uitest::expectEveryRowShown(learners);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "BandDescription.h"
 #include "ChartProbe.h"
 #include "RecordingTarget.h"
+#include "TableProbe.h"
 #include "TrainingCoordinator.h"
 #include "VirtualSession.h"
 
@@ -174,6 +175,7 @@ TEST_F(CopyCheckWindowTest, HistoryOfOneDay_CountsHoursOnItsTimeAxis_AndEveryTit
     uitest::expectDistinctTickLabels(*time);
     uitest::expectAxisTitlesWhole(view);
     uitest::expectAxisTitlesWhole(w.findChild<QChartView*>("errorRateChart"));
+    uitest::expectColumnsWhole(w.findChild<QTableView*>("checkList"));
 }
 
 TEST_F(CopyCheckWindowTest, ShowsTheResultAndNamesTheFile_WhenTheHistoryFileIsDamaged) {

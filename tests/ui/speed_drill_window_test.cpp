@@ -31,6 +31,7 @@
 #include "EventLoop.h"
 #include "MorseTable.h"
 #include "PcmImage.h"
+#include "TableProbe.h"
 #include "Timing.h"
 #include "TrainingCoordinator.h"
 #include "VirtualSession.h"
@@ -450,6 +451,9 @@ TEST_F(SpeedDrillWindowTest, HistoryTab_ChartsAndListsTheRunsOfTheModeChosen) {
 
     // Every axis title is drawn whole and inside the view.
     uitest::expectAxisTitlesWhole(chart);
+    // At the window's own size the best runs read whole, every column and every row.
+    uitest::expectColumnsWhole(best);
+    uitest::expectEveryRowShown(best);
 
     mode->setCurrentIndex(1);
     ASSERT_EQ(best->rowCount(), 1);

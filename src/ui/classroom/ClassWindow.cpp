@@ -191,10 +191,11 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
     auto* instructor = new QVBoxLayout(m_instructorBox);
     instructor->addWidget(
         labelFor("classTextLabel", QStringLiteral("Text for the class:"), m_text));
+    // The learners and their chart before the text: a class's list should not need scrolling.
     instructor->addWidget(m_text, 1);
     instructor->addLayout(textButtons);
-    instructor->addWidget(m_learners, 1);
-    instructor->addWidget(m_weakChart, 1);
+    instructor->addWidget(m_learners, 3);
+    instructor->addWidget(m_weakChart, 2);
     auto* exportRow = new QHBoxLayout;
     exportRow->addStretch();
     exportRow->addWidget(m_export);
@@ -204,7 +205,6 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
         named(new QGroupBox(QStringLiteral("Learner")), "learnerBox", QStringLiteral("Learner"));
     auto* learner = new QVBoxLayout(m_learnerBox);
     learner->addWidget(m_lastText);
-    learner->addStretch();
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -213,7 +213,6 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
     layout->addWidget(m_instructorBox, 1);
     layout->addWidget(m_learnerBox);
     layout->addStretch();
-    resize(640, 720);
 
     m_startTimer = named(new QTimer(this), "startTimer");
     m_startTimer->setSingleShot(true);
@@ -233,6 +232,7 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
     connect(m_role, &QComboBox::currentIndexChanged, this, [this] {
         m_password->clear();
         showRole();
+        fitToRole();
     });
     connect(m_connect, &QPushButton::clicked, this, &ClassWindow::connectToClass);
     connect(m_disconnect, &QPushButton::clicked, this, &ClassWindow::disconnectFromClass);
@@ -251,6 +251,16 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
     showRoster();
     showWeakCharacters();
     showStatus(QStringLiteral("Not connected."));
+    fitToRole();
+}
+
+void ClassWindow::fitToRole() {
+    // An instructor's window has room for the class and its chart; a learner's is as tall as
+    // its few lines, with no empty half below them.
+    constexpr int kWidthPx = 640;
+    constexpr int kInstructorHeightPx = 800;
+    const int widthPx = testAttribute(Qt::WA_Resized) ? width() : kWidthPx;
+    resize(widthPx, role() == Role::Learner ? sizeHint().height() : kInstructorHeightPx);
 }
 
 ClassWindow::~ClassWindow() {

@@ -73,6 +73,8 @@ public:
 private:
     Role role() const;
     void showRole();
+    /// The window's height for its role, its width kept once it has one.
+    void fitToRole();
     void saveFields();
     void showStatus(const QString& text);
     void dropClient();

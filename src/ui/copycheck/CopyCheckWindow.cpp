@@ -113,6 +113,9 @@ CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* pa
     m_checkList = named(new QTableView, "checkList", QStringLiteral("Checks"));
     m_checkRows = new CheckListModel(m_checkList);
     m_checkList->setModel(m_checkRows);
+    // The time, speed and accuracy as wide as they need, never wrapped; the conditions take
+    // the rest.
+    m_checkList->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_checkList->horizontalHeader()->setStretchLastSection(true);
     m_checkList->verticalHeader()->hide();
     m_checkList->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -64,6 +64,8 @@ const QStringList& modeNames() {
 QTableWidget* namedTable(const char* name, const QString& label, const QStringList& headers) {
     auto* table = named(new QTableWidget(0, static_cast<int>(headers.size())), name, label);
     table->setHorizontalHeaderLabels(headers);
+    // Each column as wide as its title and cells need, so that no date or title is cut.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return table;
@@ -269,6 +271,8 @@ SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, Q
     historyLayout->addWidget(m_bestRuns, 1);
     m_tabs->addTab(historyPage, QStringLiteral("History"));
     (new QVBoxLayout(this))->addWidget(m_tabs);
+    // Room for the chart and the ten best runs below it.
+    resize(640, 760);
 
     const PracticeSession::Outlets outlets = m_training.session().outlets();
     if (clock == Clock::Real) {
