@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 program="$build/dravelkine"
-tour="$build/tools/screenshots/screenshot_tour"
+tour="$build/tools/screenshot_tour"
 for binary in "$program" "$tour"; do
     [ -x "$binary" ] || { echo "screenshots: $binary is missing; build first" >&2; exit 1; }
 done

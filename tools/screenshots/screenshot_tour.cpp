@@ -23,12 +23,15 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimeZone>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -43,6 +46,7 @@
 #include "DrillStore.h"
 #include "HistoryDatabase.h"
 #include "KochCourse.h"
+#include "ManualFile.h"
 #include "PracticeText.h"
 #include "PrivateBroker.h"
 #include "ProgramIcon.h"
@@ -355,6 +359,19 @@ QPixmap speedDrill(Tour& t) {
     return grabbed(window);
 }
 
+QPixmap manual(Tour& t) {
+    QWidget& window = t.open("Manual1", "ManualWindow");
+    window.resize(820, 640);
+    auto& text = child<QTextBrowser>(window, "manualText");
+    // A section with a picture reads better than the contents list at the top.
+    QTextCursor cursor(text.document());
+    cursor.setPosition(std::max(0, ui::anchorPosition(*text.document(), "koch-course")));
+    text.setTextCursor(cursor);
+    QScrollBar& bar = *text.verticalScrollBar();
+    bar.setValue(bar.value() + text.cursorRect(cursor).top());
+    return grabbed(window);
+}
+
 QPixmap bandConditions(Tour& t) {
     QWidget& window = t.open("Bandconditions1", "BandConditionsWindow");
     auto& preset = child<QComboBox>(window, "preset");
@@ -491,6 +508,7 @@ const Shot kShots[] = {
     {"band-conditions.png", bandConditions},
     {"class-instructor.png", classInstructor},
     {"class-learner.png", classLearner},
+    {"manual.png", manual},
 };
 
 bool save(const QPixmap& picture, const QString& path) {
