@@ -39,6 +39,35 @@ DateAxisFit fitWholeDays(qint64 firstMs, qint64 lastMs, int maxTicks, const QTim
     return fit;
 }
 
+// Ticks on round times of the clock (13:30, 13:45 ... or every third hour): the smallest step of
+// the list whose whole multiples, from the day's start, cover the axis within maxTicks. Every step
+// divides a day, so a tick is the same time of day on any date. False when none fits, or when a
+// one-day axis would end on the next day's 00:00 (a label its first tick may show already).
+bool fitRoundTimes(DateAxisFit& fit, int maxTicks, const QTimeZone& zone) {
+    static constexpr int kStepMinutes[] = {1,  2,   5,   10,  15,  20,  30,  60,
+                                           90, 120, 180, 240, 360, 480, 720, 1440};
+    const QDateTime from = QDateTime::fromMSecsSinceEpoch(fit.minMs, zone);
+    const QDateTime to = QDateTime::fromMSecsSinceEpoch(fit.maxMs, zone);
+    const int fromMinute = from.time().msecsSinceStartOfDay() / static_cast<int>(kMinuteMs);
+    for (const int step : kStepMinutes) {
+        const qint64 stepMs = step * kMinuteMs;
+        const QDateTime start(from.date(), QTime(0, 0).addSecs(fromMinute / step * step * 60),
+                              zone);
+        const qint64 steps =
+            std::max<qint64>(1, (fit.maxMs - start.toMSecsSinceEpoch() + stepMs - 1) / stepMs);
+        if (steps > std::max(maxTicks, 2) - 1) continue;
+        const qint64 endMs = start.toMSecsSinceEpoch() + steps * stepMs;
+        if (fit.oneDay && QDateTime::fromMSecsSinceEpoch(endMs, zone).date() != to.date()) {
+            return false;
+        }
+        fit.minMs = start.toMSecsSinceEpoch();
+        fit.maxMs = endMs;
+        fit.tickCount = static_cast<int>(steps) + 1;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 DateAxisFit fitDateAxis(qint64 firstMs, qint64 lastMs, int maxTicks, const QTimeZone& zone) {
@@ -78,6 +107,7 @@ DateAxisFit fitDateAxis(qint64 firstMs, qint64 lastMs, int maxTicks, const QTime
         fit.format = QStringLiteral("yyyy");
     }
     if (unitMs == 25 * kHourMs) return fitWholeDays(firstMs, lastMs, maxTicks, zone, fit);
+    if (unitMs == kMinuteMs && fitRoundTimes(fit, maxTicks, zone)) return fit;
     const qint64 steps = std::clamp<qint64>(spanMs / unitMs, 1, std::max(maxTicks, 2) - 1);
     fit.tickCount = static_cast<int>(steps) + 1;
     return fit;

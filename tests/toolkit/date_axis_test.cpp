@@ -78,6 +78,34 @@ TEST(FitDateAxis, UsesAsManyTicksAsFitWhenTheSpanAllows) {
     EXPECT_GE(days.tickCount, 30);
 }
 
+TEST(FitDateAxis, TimesOfDayTickOnRoundMinutes) {
+    const QTimeZone utc = QTimeZone::utc();
+    struct Case {
+        const char* first;
+        const char* last;
+        int maxTicks;
+    };
+    const Case cases[] = {
+        {"2026-12-17T14:05:00", "2026-12-17T14:05:00", 6},
+        {"2026-12-17T18:05:00", "2026-12-17T18:50:00", 6},  // two checks of an evening
+        {"2026-12-17T08:07:00", "2026-12-17T20:13:00", 8},
+        {"2026-12-17T23:00:00", "2026-12-18T01:00:00", 6},
+        {"2026-12-16T09:00:00", "2026-12-18T21:00:00", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " to " + c.last);
+        const DateAxisFit fit = fitDateAxis(at(c.first, utc), at(c.last, utc), c.maxTicks, utc);
+        ASSERT_GE(fit.tickCount, 2);
+        const qint64 stepMs = (fit.maxMs - fit.minMs) / (fit.tickCount - 1);
+        EXPECT_EQ((24LL * 3600'000) % stepMs, 0) << "a step of " << stepMs / 60'000 << " min";
+        for (int tick = 0; tick < fit.tickCount; ++tick) {
+            const QTime time =
+                QDateTime::fromMSecsSinceEpoch(fit.minMs + tick * stepMs, utc).time();
+            EXPECT_EQ(time.msecsSinceStartOfDay() % stepMs, 0) << time.toString().toStdString();
+        }
+    }
+}
+
 TEST(FitDateAxis, DaysTickAtNoonWholeDaysApart_SoEachDateLabelsItsOwnDaysPoints) {
     const QTimeZone utc = QTimeZone::utc();
     const QTimeZone berlin("Europe/Berlin");

@@ -37,6 +37,13 @@ inline void expectAxisTitlesWhole(QChartView* view) {
     }
 }
 
+/// Each of labels is drawn in view's chart, e.g. tick labels as the axis formats them.
+inline void expectLabelsDrawn(QChartView* view, const std::vector<QString>& labels) {
+    for (const QString& label : labels) {
+        EXPECT_FALSE(titleItems(view, label).empty()) << label.toStdString();
+    }
+}
+
 /// The tick labels of a date axis, as it spreads its ticks evenly over its range.
 inline std::vector<QString> tickLabels(const QDateTimeAxis& axis) {
     std::vector<QString> labels;

@@ -175,6 +175,9 @@ TEST_F(CopyCheckWindowTest, HistoryOfOneDay_CountsHoursOnItsTimeAxis_AndEveryTit
     uitest::expectDistinctTickLabels(*time);
     uitest::expectAxisTitlesWhole(view);
     uitest::expectAxisTitlesWhole(w.findChild<QChartView*>("errorRateChart"));
+    for (auto* percent : {view, w.findChild<QChartView*>("errorRateChart")}) {
+        uitest::expectLabelsDrawn(percent, {"0", "25", "50", "75", "100"});
+    }
     uitest::expectColumnsWhole(w.findChild<QTableView*>("checkList"));
 }
 

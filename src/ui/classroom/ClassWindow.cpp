@@ -33,6 +33,7 @@
 #include "CheckReport.h"
 #include "CopyCheckWindow.h"
 #include "HistoryCsv.h"
+#include "PercentAxis.h"
 #include "Placing.h"
 #include "PracticeSession.h"
 #include "PracticeText.h"
@@ -564,9 +565,7 @@ void ClassWindow::showWeakCharacters() {
     chart->addSeries(bars);
     auto* characterAxis = new QBarCategoryAxis;
     characterAxis->append(characters);
-    auto* rateAxis = new QValueAxis;
-    rateAxis->setRange(0, 100);
-    rateAxis->setTitleText(QStringLiteral("Errors (%)"));
+    QValueAxis* rateAxis = toolkit::makePercentAxis(QStringLiteral("Errors (%)"));
     chart->addAxis(characterAxis, Qt::AlignBottom);
     chart->addAxis(rateAxis, Qt::AlignLeft);
     bars->attachAxis(characterAxis);

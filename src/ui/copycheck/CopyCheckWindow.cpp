@@ -35,6 +35,7 @@
 #include "DateAxis.h"
 #include "Generators.h"
 #include "HistoryCsv.h"
+#include "PercentAxis.h"
 #include "Placing.h"
 #include "PracticeSession.h"
 #include "PracticeText.h"
@@ -312,9 +313,7 @@ void CopyCheckWindow::refreshHistory() {
     }
     if (bySpeed.empty()) firstMs = lastMs = QDateTime::currentMSecsSinceEpoch();
     QDateTimeAxis* time = toolkit::makeDateAxis(firstMs, lastMs, m_accuracyChart->width());
-    auto* percentAxis = new QValueAxis;
-    percentAxis->setRange(0, 100);
-    percentAxis->setTitleText(QStringLiteral("Accuracy (%)"));
+    QValueAxis* percentAxis = toolkit::makePercentAxis(QStringLiteral("Accuracy (%)"));
     accuracy->addAxis(time, Qt::AlignBottom);
     accuracy->addAxis(percentAxis, Qt::AlignLeft);
     for (auto& [wpm, points] : bySpeed) {
@@ -346,9 +345,7 @@ void CopyCheckWindow::refreshHistory() {
     errors->addSeries(bars);
     auto* characterAxis = new QBarCategoryAxis;
     characterAxis->append(characters);
-    auto* rateAxis = new QValueAxis;
-    rateAxis->setRange(0, 100);
-    rateAxis->setTitleText(QStringLiteral("Errors (%)"));
+    QValueAxis* rateAxis = toolkit::makePercentAxis(QStringLiteral("Errors (%)"));
     errors->addAxis(characterAxis, Qt::AlignBottom);
     errors->addAxis(rateAxis, Qt::AlignLeft);
     bars->attachAxis(characterAxis);
