@@ -123,8 +123,11 @@ if [ "${DRAVELKINE_SKIP_SANITIZERS:-0}" != 1 ]; then
     # Reports need files and lines, not variables: line tables alone build faster.
     line_tables=-gline-tables-only
     [[ $sanitizer_cxx == *clang* ]] || line_tables=-g1
+    # One translation unit per library and test program: the headers (Qt's above all) are
+    # read once per target, which halves the build. build/ keeps a unit per file, so a file
+    # that leans on another's includes still fails there.
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAVELKINE_SANITIZE=address,undefined \
-        -DCMAKE_CXX_FLAGS_DEBUG="$line_tables" \
+        -DCMAKE_CXX_FLAGS_DEBUG="$line_tables" -DCMAKE_UNITY_BUILD=ON \
         -DDRAVELKINE_BUILD_BENCH=OFF -DCMAKE_CXX_COMPILER="$sanitizer_cxx" "${strict[@]}" > /dev/null
     cmake --build build-asan -j"$jobs"
     export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -136,7 +139,8 @@ if [ "${DRAVELKINE_SKIP_SANITIZERS:-0}" != 1 ]; then
 
     echo "== ThreadSanitizer (network tests, the sound output's thread) ($(elapsed))"
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DDRAVELKINE_SANITIZE=thread \
-        -DCMAKE_CXX_FLAGS_DEBUG="$line_tables" -DDRAVELKINE_BUILD_BENCH=OFF -DCMAKE_CXX_COMPILER="$sanitizer_cxx" "${strict[@]}" > /dev/null
+        -DCMAKE_CXX_FLAGS_DEBUG="$line_tables" -DCMAKE_UNITY_BUILD=ON -DDRAVELKINE_BUILD_BENCH=OFF \
+        -DCMAKE_CXX_COMPILER="$sanitizer_cxx" "${strict[@]}" > /dev/null
     cmake --build build-tsan -j"$jobs" --target net_test net_window_test audio_test
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
     ctest --test-dir build-tsan -L network --output-on-failure || status=1
