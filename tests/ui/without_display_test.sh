@@ -30,7 +30,7 @@ expect() {
 expect 0 '^Usage: dravelkine \[options\] \[command\]$' '' --help
 expect 0 '^  render +Writes a text as Morse audio to a file\.$' '' --help
 expect 0 '^ *-v, --version +Show the version and exit\.$' '' -h
-expect 0 '^Dravelkine [0-9]+\.[0-9]+$' '' --version
+expect 0 '^Dravelkine [0-9]+\.[0-9]+(\.[0-9]+)?$' '' --version
 expect 2 '' "^dravelkine: Unknown option 'bogus'\.$" --bogus
 expect 2 '' "^Try 'dravelkine --help' for more information\.$" --bogus
 expect 2 '' "^dravelkine: Unknown command 'nonsense'\\.$" nonsense
