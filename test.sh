@@ -112,10 +112,12 @@ if [ "${DRAVELKINE_SKIP_SANITIZERS:-0}" != 1 ]; then
     # clang++ builds these about a third faster than g++, and a second compiler's warnings
     # catch what the first lets pass.
     sanitizer_cxx=$(command -v clang++ || command -v g++)
-    # A build folder made by another compiler starts afresh.
+    # A build folder made by another compiler or generator starts afresh.
     for dir in build-asan build-tsan; do
-        if [ -f "$dir/CMakeCache.txt" ] \
-            && ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$sanitizer_cxx" "$dir/CMakeCache.txt"; then
+        if [ -f "$dir/CMakeCache.txt" ] && {
+            ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$sanitizer_cxx" "$dir/CMakeCache.txt" \
+                || ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt"
+        }; then
             rm -rf "$dir"
         fi
     done
@@ -123,10 +125,9 @@ if [ "${DRAVELKINE_SKIP_SANITIZERS:-0}" != 1 ]; then
     # Reports need files and lines, not variables: line tables alone build faster.
     line_tables=-gline-tables-only
     [[ $sanitizer_cxx == *clang* ]] || line_tables=-g1
-    # One translation unit per library and test program: the headers (Qt's above all) are
-    # read once per target, which halves the build. build/ keeps a unit per file, so a file
-    # that leans on another's includes still fails there.
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAVELKINE_SANITIZE=address,undefined \
+    # One unit per target, as build/; the ThreadSanitizer build below goes file by file, so a
+    # file that leans on another's includes fails there.
+    cmake -G Ninja -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAVELKINE_SANITIZE=address,undefined \
         -DCMAKE_CXX_FLAGS_DEBUG="$line_tables" -DCMAKE_UNITY_BUILD=ON \
         -DDRAVELKINE_BUILD_BENCH=OFF -DCMAKE_CXX_COMPILER="$sanitizer_cxx" "${strict[@]}" > /dev/null
     cmake --build build-asan -j"$jobs"
@@ -138,8 +139,8 @@ if [ "${DRAVELKINE_SKIP_SANITIZERS:-0}" != 1 ]; then
     ctest --test-dir build-asan --output-on-failure -L integration || status=1
 
     echo "== ThreadSanitizer (network tests, the sound output's thread) ($(elapsed))"
-    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DDRAVELKINE_SANITIZE=thread \
-        -DCMAKE_CXX_FLAGS_DEBUG="$line_tables" -DCMAKE_UNITY_BUILD=ON -DDRAVELKINE_BUILD_BENCH=OFF \
+    cmake -G Ninja -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DDRAVELKINE_SANITIZE=thread \
+        -DCMAKE_CXX_FLAGS_DEBUG="$line_tables" -DCMAKE_UNITY_BUILD=OFF -DDRAVELKINE_BUILD_BENCH=OFF \
         -DCMAKE_CXX_COMPILER="$sanitizer_cxx" "${strict[@]}" > /dev/null
     cmake --build build-tsan -j"$jobs" --target net_test net_window_test audio_test
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"

@@ -26,7 +26,10 @@ usage() {
 build_fuzzers() {
     # Configured every time, so that a target added since the last run is known.
     # Line tables are all a report needs; one unit per library builds in half the time.
-    cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    if [ -f "$build/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build/CMakeCache.txt"; then
+        rm -rf "$build"
+    fi
+    cmake -G Ninja -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" -DCMAKE_UNITY_BUILD=ON \
         -DDRAVELKINE_FUZZ=ON -DDRAVELKINE_BUILD_TESTS=OFF -DDRAVELKINE_BUILD_BENCH=OFF \
         > /dev/null

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-    build-essential cmake pkg-config
+    build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
     qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite
     libpulse-dev pulseaudio pulseaudio-utils
@@ -54,9 +54,17 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# A build folder made by another generator starts afresh.
+if [ -f build/CMakeCache.txt ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' build/CMakeCache.txt; then
+    rm -rf build
+fi
 # Without debug information: it made the build a fifth slower, and the package strips it.
 # -O2, as Debian builds: g++ 12 at -O3 warns falsely of overlapping copies in std::string.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" "$@" \
+# Ninja, and one unit per target: Qt's headers are read once per library or test program,
+# which more than halves a clean build. -DCMAKE_UNITY_BUILD=OFF, given to this script, builds
+# file by file (quicker to rebuild after a change to one file).
+cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DCMAKE_UNITY_BUILD=ON "$@" \
     > build-configure.log 2>&1 \
     || { cat build-configure.log; exit 1; }
 rm -f build-configure.log
