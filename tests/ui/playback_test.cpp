@@ -165,10 +165,18 @@ TEST_F(Playback, PauseStopAndResetBetweenCharacters) {
         useFastSpeed();
         typeText("abcd");
         click(9);
+        // Pressed as the second character starts, as a hand presses between two steps; polling
+        // for that step instead can see a third one on a loaded machine.
+        const QMetaObject::Connection press =
+            QObject::connect(edit(6), &QLineEdit::textChanged, [&] {
+                if (positions.size() == 2) {
+                    QMetaObject::invokeMethod(button(c.button), &QPushButton::click,
+                                              Qt::QueuedConnection);
+                }
+            });
         click(1);
-        ASSERT_TRUE(waitUntil([&] { return positions.size() >= 2; }));
-        click(c.button);
-        EXPECT_FALSE(state().Running);
+        ASSERT_TRUE(waitUntil([&] { return !state().Running; }));
+        QObject::disconnect(press);
         for (int n : {1, 2, 3}) EXPECT_TRUE(edit(n)->isEnabled()) << n;
         testsupport::runEventsFor(30);
         EXPECT_EQ(positions.size(), 2u) << "halted after the current character";
