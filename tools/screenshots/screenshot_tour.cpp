@@ -42,6 +42,7 @@
 
 #include "CheckStore.h"
 #include "ClassClient.h"
+#include "ClassWindow.h"
 #include "CopyCheck.h"
 #include "DrillStore.h"
 #include "HistoryDatabase.h"
@@ -413,24 +414,13 @@ QPixmap classInstructor(Tour& t) {
             QString::fromLatin1(learner.name));
         QObject::connect(client.get(), &LearnerClient::textReceived,
                          [&results, client = client.get(), learner](const ClassText& text) {
-                             const training::CheckResult r = training::checkCopy(
-                                 engine::toCp1252(text.text), engine::toCp1252(learner.copy));
-                             LearnerResult result;
-                             result.textId = text.id;
-                             result.name = QString::fromLatin1(learner.name);
-                             result.accuracy = r.accuracy();
-                             result.sentChars = r.sentChars;
-                             result.correct = r.correct;
-                             result.wrong = r.wrong;
-                             result.missed = r.missed;
-                             result.extra = r.extra;
-                             for (const auto& [code, n] : r.perCharacter) {
-                                 result.characters[static_cast<char32_t>(code)] = {
-                                     n.sent, n.correct, n.wrong, n.missed, n.extra};
-                             }
-                             result.copy = learner.copy;
-                             result.copiedAt = text.sentAt.addSecs(95 + 7 * results);
-                             client->sendResult(result);
+                             training::CheckEntry entry;
+                             entry.result = training::checkCopy(engine::toCp1252(text.text),
+                                                                engine::toCp1252(learner.copy));
+                             entry.copy = learner.copy;
+                             entry.checkedAt = text.sentAt.addSecs(95 + 7 * results);
+                             client->sendResult(ui::learnerResultOf(
+                                 entry, text.id, QString::fromLatin1(learner.name)));
                              ++results;
                          });
         BrokerAccount account = broker.learner();

@@ -71,9 +71,25 @@ QString firstCharacter(std::uint8_t code) {
     return engine::fromCp1252(std::string_view(&c, 1));
 }
 
-// A stored check as the instructor receives it.
-LearnerResult resultOf(const training::CheckEntry& entry, const QString& textId,
-                       const QString& name) {
+QString characterText(char32_t character) {
+    if (character == U' ') return QStringLiteral("space");
+    return QString::fromUcs4(&character, 1);
+}
+
+QLabel* labelFor(const char* name, const QString& text, QWidget* buddy) {
+    auto* label = named(new QLabel(text), name);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QString timeText(const QDateTime& t) {
+    return t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+}  // namespace
+
+LearnerResult learnerResultOf(const training::CheckEntry& entry, const QString& textId,
+                              const QString& name) {
     const training::CheckResult& r = entry.result;
     LearnerResult result;
     result.textId = textId;
@@ -94,23 +110,6 @@ LearnerResult resultOf(const training::CheckEntry& entry, const QString& textId,
     result.copiedAt = entry.checkedAt.toUTC();
     return result;
 }
-
-QString characterText(char32_t character) {
-    if (character == U' ') return QStringLiteral("space");
-    return QString::fromUcs4(&character, 1);
-}
-
-QLabel* labelFor(const char* name, const QString& text, QWidget* buddy) {
-    auto* label = named(new QLabel(text), name);
-    label->setBuddy(buddy);
-    return label;
-}
-
-QString timeText(const QDateTime& t) {
-    return t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-}  // namespace
 
 ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
     : QWidget(parent, Qt::Window), m_training(training) {
@@ -499,7 +498,7 @@ void ClassWindow::publishCheck(const training::CheckEntry& entry) {
         showStatus(QStringLiteral("Type your copy and press \"Check\" to send your result."));
         return;
     }
-    LearnerResult result = resultOf(entry, m_currentTextId, m_activeName);
+    LearnerResult result = learnerResultOf(entry, m_currentTextId, m_activeName);
     if (static_cast<std::size_t>(result.copy.toUcs4().size()) > kMaxTextCharacters) {
         showStatus(QStringLiteral("Your copy is over %1 characters and was not sent.")
                        .arg(kMaxTextCharacters));

@@ -118,4 +118,9 @@ private:
     int m_connectTimeoutMs = 5000;
 };
 
+/// A learner's stored check as the instructor receives it, for the text textId; the
+/// characters' counts are keyed by the characters, not their Windows-1252 codes.
+net::classmode::LearnerResult learnerResultOf(const training::CheckEntry& entry,
+                                              const QString& textId, const QString& name);
+
 }  // namespace ui
