@@ -90,15 +90,12 @@ DateAxisFit fitDateAxis(qint64 firstMs, qint64 lastMs, int maxTicks, const QTime
 
     // The smallest step that changes every label of the format.
     qint64 unitMs = kMinuteMs;
-    if (from.date() == to.date()) {
-        fit.oneDay = true;
-        fit.format = QStringLiteral("HH:mm");
-    } else if (spanMs <= 3 * kDayMs) {
-        fit.format = QStringLiteral("d MMM HH:mm");
+    if (from.date() == to.date() || spanMs <= 3 * kDayMs) {
+        fit.oneDay = from.date() == to.date();
+        fit.format = fit.oneDay ? QStringLiteral("HH:mm") : QStringLiteral("d MMM HH:mm");
+        if (fitRoundTimes(fit, maxTicks, zone)) return fit;
     } else if (spanMs <= 200 * kDayMs) {
-        unitMs = 25 * kHourMs;
-        fit.format = from.date().year() == to.date().year() ? QStringLiteral("d MMM")
-                                                            : QStringLiteral("d MMM yyyy");
+        return fitWholeDays(firstMs, lastMs, maxTicks, zone, fit);
     } else if (spanMs <= 6 * 365 * kDayMs) {
         unitMs = 32 * kDayMs;
         fit.format = QStringLiteral("MMM yyyy");
@@ -106,8 +103,6 @@ DateAxisFit fitDateAxis(qint64 firstMs, qint64 lastMs, int maxTicks, const QTime
         unitMs = 367 * kDayMs;
         fit.format = QStringLiteral("yyyy");
     }
-    if (unitMs == 25 * kHourMs) return fitWholeDays(firstMs, lastMs, maxTicks, zone, fit);
-    if (unitMs == kMinuteMs && fitRoundTimes(fit, maxTicks, zone)) return fit;
     const qint64 steps = std::clamp<qint64>(spanMs / unitMs, 1, std::max(maxTicks, 2) - 1);
     fit.tickCount = static_cast<int>(steps) + 1;
     return fit;

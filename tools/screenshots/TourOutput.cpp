@@ -1,24 +1,10 @@
 #include "TourOutput.h"
 
 #include "MorseTable.h"
+#include "PcmImage.h"
 
 namespace tour {
 namespace {
-
-std::uint32_t littleEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
-           (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
-
-// The length of an 8-bit mono RIFF WAVE image whose data chunk follows its format chunk [ms].
-std::int32_t imageMs(std::span<const std::uint8_t> image) {
-    if (image.size() < 28) return 0;
-    const std::size_t dataSize = 20 + littleEndian32(image, 16) + 4;
-    if (image.size() < dataSize + 4) return 0;
-    const std::uint32_t rate = littleEndian32(image, 24);
-    const std::uint32_t bytes = littleEndian32(image, dataSize);
-    return rate == 0 ? 0 : static_cast<std::int32_t>(std::uint64_t{bytes} * 1000 / rate);
-}
 
 char characterOf(const std::string& pattern) {
     for (const engine::MorseEntry& entry : engine::MorseTable::Entries()) {
@@ -32,7 +18,9 @@ char characterOf(const std::string& pattern) {
 }  // namespace
 
 void TourOutput::playImage(std::span<const std::uint8_t> image) {
-    note({true, imageMs(image)});
+    const std::optional<audio::PcmImage> pcm = audio::parsePcmImage(image);
+    const std::int64_t ns = pcm ? audio::durationNs(std::ssize(pcm->samples), pcm->sampleRate) : 0;
+    note({true, static_cast<std::int32_t>(ns / 1'000'000)});
 }
 
 void TourOutput::wait(std::int32_t durationMs) {

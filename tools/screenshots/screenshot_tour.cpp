@@ -23,7 +23,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -47,7 +46,6 @@
 #include "DrillStore.h"
 #include "HistoryDatabase.h"
 #include "KochCourse.h"
-#include "ManualFile.h"
 #include "PracticeText.h"
 #include "PrivateBroker.h"
 #include "ProgramIcon.h"
@@ -363,13 +361,8 @@ QPixmap speedDrill(Tour& t) {
 QPixmap manual(Tour& t) {
     QWidget& window = t.open("Manual1", "ManualWindow");
     window.resize(820, 640);
-    auto& text = child<QTextBrowser>(window, "manualText");
     // A section with a picture reads better than the contents list at the top.
-    QTextCursor cursor(text.document());
-    cursor.setPosition(std::max(0, ui::anchorPosition(*text.document(), "koch-course")));
-    text.setTextCursor(cursor);
-    QScrollBar& bar = *text.verticalScrollBar();
-    bar.setValue(bar.value() + text.cursorRect(cursor).top());
+    child<QTextBrowser>(window, "manualText").scrollToAnchor(QStringLiteral("koch-course"));
     return grabbed(window);
 }
 

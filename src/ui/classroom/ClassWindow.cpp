@@ -191,7 +191,8 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
     auto* instructor = new QVBoxLayout(m_instructorBox);
     instructor->addWidget(
         labelFor("classTextLabel", QStringLiteral("Text for the class:"), m_text));
-    // The learners and their chart before the text: a class's list should not need scrolling.
+    // The learners and their chart take most of the height: a class's list should not need
+    // scrolling.
     instructor->addWidget(m_text, 1);
     instructor->addLayout(textButtons);
     instructor->addWidget(m_learners, 3);
