@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SoundOutput.h"
-#include "Speech.h"
+#include "audio/output/SoundOutput.h"
+#include "audio/output/Speech.h"
 
 /// Sound and speech that do nothing and take no time, for benchmarks that key nothing.
 struct MuteOutput : audio::SoundOutput, audio::Speech {

@@ -4,9 +4,9 @@
 #include <numbers>
 #include <vector>
 
-#include "BandModel.h"
-#include "LiveMix.h"
-#include "WaveImage.h"
+#include "audio/WaveImage.h"
+#include "audio/band/BandModel.h"
+#include "audio/output/LiveMix.h"
 
 namespace {
 

@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "ClassClient.h"
-#include "ClassRoster.h"
-#include "PrivateBroker.h"
+#include "net/classmode/ClassClient.h"
+#include "net/classmode/ClassRoster.h"
+#include "support/PrivateBroker.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "CopyCheck.h"
+#include "training/CopyCheck.h"
 
 namespace {
 

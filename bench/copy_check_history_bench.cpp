@@ -10,7 +10,7 @@
 #include <QVariant>
 #include <random>
 
-#include "CopyCheckWindow.h"
+#include "ui/copycheck/CopyCheckWindow.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "DrillItems.h"
-#include "ItemDraw.h"
+#include "practice/DrillItems.h"
+#include "practice/ItemDraw.h"
 
 namespace {
 

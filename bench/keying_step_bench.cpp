@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <random>
 
-#include "Player.h"
-#include "PracticeSnapshot.h"
-#include "RecordingOutput.h"
-#include "TForm1.h"
-#include "TextArea.h"
-#include "Timer.h"
+#include "audio/Player.h"
+#include "engine/PracticeSnapshot.h"
+#include "support/RecordingOutput.h"
+#include "toolkit/TextArea.h"
+#include "toolkit/Timer.h"
+#include "ui/main/TForm1.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 
 #include "MuteOutput.h"
-#include "TForm1.h"
+#include "ui/main/TForm1.h"
 
 namespace {
 

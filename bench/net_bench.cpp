@@ -32,11 +32,11 @@
 #include <thread>
 #include <vector>
 
-#include "Connection.h"
 #include "MuteOutput.h"
-#include "PracticeText.h"
-#include "TForm1.h"
-#include "TForm2.h"
+#include "engine/PracticeText.h"
+#include "net/Connection.h"
+#include "ui/main/TForm1.h"
+#include "ui/network/TForm2.h"
 
 namespace {
 

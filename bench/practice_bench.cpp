@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "Generators.h"
+#include "practice/Generators.h"
 
 namespace {
 

@@ -47,16 +47,16 @@
 #include <string>
 #include <thread>
 
-#include "EspeakSpeech.h"
-#include "MonitorRecorder.h"
-#include "PcmImage.h"
-#include "PortsKeyer.h"
-#include "PulseOutput.h"
-#include "RhythmAnalysis.h"
-#include "SquareWave.h"
-#include "TForm1.h"
-#include "TextArea.h"
-#include "Timer.h"
+#include "audio/output/EspeakSpeech.h"
+#include "audio/output/PcmImage.h"
+#include "audio/output/PulseOutput.h"
+#include "audio/output/SquareWave.h"
+#include "measure/MonitorRecorder.h"
+#include "measure/PortsKeyer.h"
+#include "measure/RhythmAnalysis.h"
+#include "toolkit/TextArea.h"
+#include "toolkit/Timer.h"
+#include "ui/main/TForm1.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "WaveImage.h"
+#include "audio/WaveImage.h"
 
 namespace {
 

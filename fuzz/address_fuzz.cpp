@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "Address.h"
-#include "IntegerValue.h"
-#include "UserError.h"
+#include "engine/IntegerValue.h"
+#include "engine/UserError.h"
+#include "net/Address.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "ClassMessage.h"
+#include "net/classmode/ClassMessage.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CopyCheck.h"
+#include "training/CopyCheck.h"
 
 namespace {
 

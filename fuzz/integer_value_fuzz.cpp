@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "IntegerValue.h"
 #include "ReferenceInteger.h"
-#include "UserError.h"
+#include "engine/IntegerValue.h"
+#include "engine/UserError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

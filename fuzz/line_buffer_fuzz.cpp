@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "LineBuffer.h"
+#include "net/LineBuffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "PracticeText.h"
+#include "engine/PracticeText.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "BandConditions.h"
-#include "BandOptions.h"
-#include "CommandLine.h"
 #include "ReferenceInteger.h"
-#include "Render.h"
-#include "Subcommands.h"
+#include "audio/band/BandConditions.h"
+#include "cli/BandOptions.h"
+#include "cli/CommandLine.h"
+#include "cli/Render.h"
+#include "cli/Subcommands.h"
 
 namespace {
 

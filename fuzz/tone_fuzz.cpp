@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "SenderState.h"
-#include "Timing.h"
-#include "UserError.h"
-#include "WaveImage.h"
+#include "audio/WaveImage.h"
+#include "engine/SenderState.h"
+#include "engine/Timing.h"
+#include "engine/UserError.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "CommandLine.h"
-#include "EspeakSpeech.h"
-#include "ProgramIcon.h"
-#include "PulseOutput.h"
-#include "Subcommands.h"
-#include "TForm1.h"
-#include "TForm2.h"
+#include "audio/output/EspeakSpeech.h"
+#include "audio/output/PulseOutput.h"
+#include "cli/CommandLine.h"
+#include "cli/Subcommands.h"
+#include "ui/main/ProgramIcon.h"
+#include "ui/main/TForm1.h"
+#include "ui/network/TForm2.h"
 
 int main(int argc, char* argv[]) {
     // Answered before QApplication exists, so that --help and the commands need no display.

@@ -1,4 +1,4 @@
-#include "MonitorRecorder.h"
+#include "measure/MonitorRecorder.h"
 
 #include <pthread.h>
 #include <pulse/error.h>

@@ -1,4 +1,4 @@
-#include "PortsKeyer.h"
+#include "measure/PortsKeyer.h"
 
 #include <chrono>
 #include <cstdio>

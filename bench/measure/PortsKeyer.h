@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "KeyingPorts.h"
-#include "Player.h"
-#include "PracticeSnapshot.h"
-#include "SoundOutput.h"
+#include "audio/Player.h"
+#include "audio/output/SoundOutput.h"
+#include "engine/KeyingPorts.h"
+#include "engine/PracticeSnapshot.h"
 
 namespace audio {
 

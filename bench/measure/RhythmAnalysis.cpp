@@ -1,4 +1,4 @@
-#include "RhythmAnalysis.h"
+#include "measure/RhythmAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "MorseTable.h"
-#include "WaveImage.h"
+#include "audio/WaveImage.h"
+#include "engine/MorseTable.h"
 
 namespace audio {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "SenderState.h"
-#include "Timing.h"
+#include "engine/SenderState.h"
+#include "engine/Timing.h"
 
 namespace audio {
 

@@ -1,6 +1,6 @@
-#include "ElementSounder.h"
+#include "audio/ElementSounder.h"
 
-#include "WaveImage.h"
+#include "audio/WaveImage.h"
 
 namespace audio {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "KeyingPorts.h"
-#include "SenderState.h"
-#include "SoundOutput.h"
-#include "Speech.h"
+#include "audio/output/SoundOutput.h"
+#include "audio/output/Speech.h"
+#include "engine/KeyingPorts.h"
+#include "engine/SenderState.h"
 
 namespace audio {
 

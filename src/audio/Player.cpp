@@ -1,9 +1,9 @@
-#include "Player.h"
+#include "audio/Player.h"
 
 #include <algorithm>
 
-#include "Playback.h"
-#include "UserError.h"
+#include "engine/Playback.h"
+#include "engine/UserError.h"
 
 namespace audio {
 

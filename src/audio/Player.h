@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "BandSettings.h"
-#include "ElementSounder.h"
-#include "KeyingPorts.h"
-#include "SenderState.h"
-#include "SoundOutput.h"
-#include "Speech.h"
+#include "audio/ElementSounder.h"
+#include "audio/band/BandSettings.h"
+#include "audio/output/SoundOutput.h"
+#include "audio/output/Speech.h"
+#include "engine/KeyingPorts.h"
+#include "engine/SenderState.h"
 
 namespace audio {
 

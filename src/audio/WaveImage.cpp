@@ -1,4 +1,4 @@
-#include "WaveImage.h"
+#include "audio/WaveImage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "BandOptions.h"
+#include "cli/BandOptions.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "UserError.h"
+#include "engine/UserError.h"
 
 namespace cli {
 

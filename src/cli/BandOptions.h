@@ -3,7 +3,7 @@
 #include <QString>
 #include <span>
 
-#include "BandConditions.h"
+#include "audio/band/BandConditions.h"
 
 namespace cli {
 

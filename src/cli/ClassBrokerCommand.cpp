@@ -1,4 +1,4 @@
-#include "ClassBrokerCommand.h"
+#include "cli/ClassBrokerCommand.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "ClassBroker.h"
-#include "ClassClient.h"
-#include "ClassTopics.h"
+#include "net/classmode/ClassBroker.h"
+#include "net/classmode/ClassClient.h"
+#include "net/classmode/ClassTopics.h"
 
 namespace cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "Render.h"
+#include "cli/Render.h"
 
 #include <unistd.h>
 
@@ -13,14 +13,14 @@
 #include <map>
 #include <optional>
 
-#include "BandOptions.h"
-#include "BandSink.h"
-#include "CommandLine.h"
-#include "EspeakSpeech.h"
-#include "IntegerValue.h"
-#include "PracticeText.h"
-#include "UserError.h"
-#include "WaveImage.h"
+#include "audio/WaveImage.h"
+#include "audio/output/EspeakSpeech.h"
+#include "audio/render/BandSink.h"
+#include "cli/BandOptions.h"
+#include "cli/CommandLine.h"
+#include "engine/IntegerValue.h"
+#include "engine/PracticeText.h"
+#include "engine/UserError.h"
 
 namespace cli {
 

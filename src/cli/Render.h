@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "BandConditions.h"
-#include "Renderer.h"
-#include "SoundFileWriter.h"
+#include "audio/band/BandConditions.h"
+#include "audio/render/Renderer.h"
+#include "audio/render/SoundFileWriter.h"
 
 namespace cli {
 

@@ -1,7 +1,7 @@
-#include "Subcommands.h"
+#include "cli/Subcommands.h"
 
-#include "ClassBrokerCommand.h"
-#include "Render.h"
+#include "cli/ClassBrokerCommand.h"
+#include "cli/Render.h"
 
 namespace cli {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 namespace cli {
 

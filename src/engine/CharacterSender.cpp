@@ -1,9 +1,9 @@
-#include "CharacterSender.h"
+#include "engine/CharacterSender.h"
 
 #include <string>
 
-#include "MorseTable.h"
-#include "Playback.h"
+#include "engine/MorseTable.h"
+#include "engine/Playback.h"
 
 namespace engine {
 

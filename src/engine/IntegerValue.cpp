@@ -1,9 +1,9 @@
-#include "IntegerValue.h"
+#include "engine/IntegerValue.h"
 
 #include <cstdint>
 #include <string>
 
-#include "UserError.h"
+#include "engine/UserError.h"
 
 namespace engine {
 

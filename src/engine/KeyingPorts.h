@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "KeyingSettings.h"
-#include "SenderState.h"
-#include "Timing.h"
+#include "engine/KeyingSettings.h"
+#include "engine/SenderState.h"
+#include "engine/Timing.h"
 
 namespace engine {
 

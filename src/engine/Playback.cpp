@@ -1,7 +1,7 @@
-#include "Playback.h"
+#include "engine/Playback.h"
 
-#include "CharacterSender.h"
-#include "Timing.h"
+#include "engine/CharacterSender.h"
+#include "engine/Timing.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KeyingPorts.h"
-#include "SenderState.h"
+#include "engine/KeyingPorts.h"
+#include "engine/SenderState.h"
 
 namespace engine {
 

@@ -1,8 +1,8 @@
-#include "PracticeSnapshot.h"
+#include "engine/PracticeSnapshot.h"
 
 #include <algorithm>
 
-#include "PracticeText.h"
+#include "engine/PracticeText.h"
 
 namespace engine {
 

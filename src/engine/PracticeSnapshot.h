@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "KeyingPorts.h"
+#include "engine/KeyingPorts.h"
 
 namespace engine {
 

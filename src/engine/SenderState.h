@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "KeyingSettings.h"
+#include "engine/KeyingSettings.h"
 
 namespace engine {
 

@@ -1,9 +1,9 @@
-#include "Timing.h"
+#include "engine/Timing.h"
 
 #include <initializer_list>
 #include <string>
 
-#include "UserError.h"
+#include "engine/UserError.h"
 
 namespace engine {
 

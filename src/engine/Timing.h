@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "KeyingSettings.h"
-#include "SenderState.h"
+#include "engine/KeyingSettings.h"
+#include "engine/SenderState.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "UserError.h"
+#include "engine/UserError.h"
 
 namespace engine {
 

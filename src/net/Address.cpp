@@ -1,4 +1,4 @@
-#include "Address.h"
+#include "net/Address.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "IntegerValue.h"
-#include "UserError.h"
+#include "engine/IntegerValue.h"
+#include "engine/UserError.h"
 
 namespace net {
 

@@ -1,4 +1,4 @@
-#include "Connection.h"
+#include "net/Connection.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "Address.h"
+#include "net/Address.h"
 
 namespace net {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "LineBuffer.h"
+#include "net/LineBuffer.h"
 
 namespace net {
 

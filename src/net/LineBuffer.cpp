@@ -1,4 +1,4 @@
-#include "LineBuffer.h"
+#include "net/LineBuffer.h"
 
 #include <algorithm>
 

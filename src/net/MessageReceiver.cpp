@@ -1,4 +1,4 @@
-#include "MessageReceiver.h"
+#include "net/MessageReceiver.h"
 
 #include <optional>
 #include <string>

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Connection.h"
-#include "Guard.h"
-#include "MainWindowLink.h"
-#include "UiHandOver.h"
+#include "net/Connection.h"
+#include "net/Guard.h"
+#include "net/MainWindowLink.h"
+#include "net/UiHandOver.h"
 
 namespace net {
 

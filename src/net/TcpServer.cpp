@@ -1,4 +1,4 @@
-#include "TcpServer.h"
+#include "net/TcpServer.h"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,8 +14,8 @@
 #include <thread>
 #include <utility>
 
-#include "Address.h"
-#include "UserError.h"
+#include "engine/UserError.h"
+#include "net/Address.h"
 
 namespace net {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Connection.h"
+#include "net/Connection.h"
 
 namespace net {
 

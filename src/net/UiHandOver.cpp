@@ -1,4 +1,4 @@
-#include "UiHandOver.h"
+#include "net/UiHandOver.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "Guard.h"
+#include "net/Guard.h"
 
 namespace net {
 

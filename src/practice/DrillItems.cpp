@@ -1,4 +1,4 @@
-#include "DrillItems.h"
+#include "practice/DrillItems.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "Generators.h"
+#include "practice/Generators.h"
 
 #include <algorithm>
 #include <limits>

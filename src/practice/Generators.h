@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "PracticeTextTarget.h"
-#include "Random.h"
+#include "practice/PracticeTextTarget.h"
+#include "practice/Random.h"
 
 namespace practice {
 

@@ -1,4 +1,4 @@
-#include "ItemDraw.h"
+#include "practice/ItemDraw.h"
 
 #include <algorithm>
 #include <limits>

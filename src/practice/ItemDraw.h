@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Random.h"
+#include "practice/Random.h"
 
 namespace practice {
 

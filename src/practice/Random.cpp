@@ -1,4 +1,4 @@
-#include "Random.h"
+#include "practice/Random.h"
 
 #include <chrono>
 #include <utility>

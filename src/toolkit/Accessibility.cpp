@@ -1,4 +1,4 @@
-#include "Accessibility.h"
+#include "toolkit/Accessibility.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessibleWidget>
@@ -13,10 +13,10 @@
 #include <optional>
 #include <utility>
 
-#include "Label.h"
-#include "Panel.h"
-#include "TextArea.h"
-#include "TrackBar.h"
+#include "toolkit/Label.h"
+#include "toolkit/Panel.h"
+#include "toolkit/TextArea.h"
+#include "toolkit/TrackBar.h"
 
 namespace toolkit {
 namespace {

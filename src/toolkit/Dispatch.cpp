@@ -1,4 +1,4 @@
-#include "Dispatch.h"
+#include "toolkit/Dispatch.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -6,7 +6,7 @@
 #include <exception>
 #include <vector>
 
-#include "UserError.h"
+#include "engine/UserError.h"
 
 namespace toolkit {
 namespace {

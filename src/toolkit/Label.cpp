@@ -1,8 +1,8 @@
-#include "Label.h"
+#include "toolkit/Label.h"
 
 #include <QAccessible>
 
-#include "Accessibility.h"
+#include "toolkit/Accessibility.h"
 
 namespace toolkit {
 

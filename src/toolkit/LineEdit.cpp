@@ -1,4 +1,4 @@
-#include "LineEdit.h"
+#include "toolkit/LineEdit.h"
 
 #include <QFocusEvent>
 

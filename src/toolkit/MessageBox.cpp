@@ -1,8 +1,8 @@
-#include "MessageBox.h"
+#include "toolkit/MessageBox.h"
 
 #include <QMessageBox>
 
-#include "Dispatch.h"
+#include "toolkit/Dispatch.h"
 
 namespace toolkit {
 namespace {

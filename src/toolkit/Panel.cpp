@@ -1,8 +1,8 @@
-#include "Panel.h"
+#include "toolkit/Panel.h"
 
 #include <QAccessible>
 
-#include "Accessibility.h"
+#include "toolkit/Accessibility.h"
 
 namespace toolkit {
 

@@ -1,4 +1,4 @@
-#include "PercentAxis.h"
+#include "toolkit/PercentAxis.h"
 
 #include <QValueAxis>
 

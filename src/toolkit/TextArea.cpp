@@ -1,6 +1,6 @@
-#include "TextArea.h"
+#include "toolkit/TextArea.h"
 
-#include "Accessibility.h"
+#include "toolkit/Accessibility.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
-#include "Timer.h"
+#include "toolkit/Timer.h"
 
 #include <QPointer>
 
-#include "Dispatch.h"
+#include "toolkit/Dispatch.h"
 
 namespace toolkit {
 

@@ -1,9 +1,9 @@
-#include "TrackBar.h"
+#include "toolkit/TrackBar.h"
 
 #include <QAccessible>
 #include <cmath>
 
-#include "Accessibility.h"
+#include "toolkit/Accessibility.h"
 
 namespace toolkit {
 

@@ -1,4 +1,4 @@
-#include "Alignment.h"
+#include "training/Alignment.h"
 
 #include <algorithm>
 #include <bit>

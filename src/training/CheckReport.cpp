@@ -1,4 +1,4 @@
-#include "CheckReport.h"
+#include "training/CheckReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "PracticeText.h"
+#include "engine/PracticeText.h"
 
 namespace training {
 namespace {

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "CopyCheck.h"
-#include "CopyRecord.h"
+#include "training/CopyCheck.h"
+#include "training/CopyRecord.h"
 
 namespace training {
 

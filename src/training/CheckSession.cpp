@@ -1,6 +1,6 @@
-#include "CheckSession.h"
+#include "training/CheckSession.h"
 
-#include "PracticeText.h"
+#include "engine/PracticeText.h"
 
 namespace training {
 

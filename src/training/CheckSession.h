@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "CheckStore.h"
-#include "CopyCheck.h"
-#include "CopyRecord.h"
+#include "training/CheckStore.h"
+#include "training/CopyCheck.h"
+#include "training/CopyRecord.h"
 
 namespace training {
 

@@ -1,10 +1,10 @@
-#include "CheckStore.h"
+#include "training/CheckStore.h"
 
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
 
-#include "PracticeText.h"
+#include "engine/PracticeText.h"
 
 namespace training {
 namespace {

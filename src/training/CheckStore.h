@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "CopyCheck.h"
-#include "CopyRecord.h"
-#include "HistoryDatabase.h"
+#include "training/CopyCheck.h"
+#include "training/CopyRecord.h"
+#include "training/HistoryDatabase.h"
 
 namespace training {
 

@@ -1,8 +1,8 @@
-#include "CopyCheck.h"
+#include "training/CopyCheck.h"
 
 #include <algorithm>
 
-#include "PracticeText.h"
+#include "engine/PracticeText.h"
 
 namespace training {
 namespace {

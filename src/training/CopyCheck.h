@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Alignment.h"
+#include "training/Alignment.h"
 
 namespace training {
 

@@ -1,6 +1,6 @@
-#include "CopyRecord.h"
+#include "training/CopyRecord.h"
 
-#include "PracticeText.h"
+#include "engine/PracticeText.h"
 
 namespace training {
 

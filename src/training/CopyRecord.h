@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "KeyingSettings.h"
+#include "engine/KeyingSettings.h"
 
 namespace training {
 

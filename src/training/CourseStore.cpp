@@ -1,4 +1,4 @@
-#include "CourseStore.h"
+#include "training/CourseStore.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "HistoryDatabase.h"
-#include "KochCourse.h"
+#include "training/HistoryDatabase.h"
+#include "training/KochCourse.h"
 
 namespace training {
 

@@ -1,4 +1,4 @@
-#include "DrillStore.h"
+#include "training/DrillStore.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "HistoryDatabase.h"
-#include "SpeedDrill.h"
+#include "training/HistoryDatabase.h"
+#include "training/SpeedDrill.h"
 
 namespace training {
 

@@ -1,12 +1,12 @@
-#include "HistoryCsv.h"
+#include "training/HistoryCsv.h"
 
 #include <QIODevice>
 #include <QStringList>
 #include <QVariant>
 #include <map>
 
-#include "CheckReport.h"
-#include "HistoryDatabase.h"
+#include "training/CheckReport.h"
+#include "training/HistoryDatabase.h"
 
 namespace training {
 

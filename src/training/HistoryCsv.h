@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "CheckStore.h"
+#include "training/CheckStore.h"
 
 class QIODevice;
 

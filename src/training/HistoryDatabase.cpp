@@ -1,4 +1,4 @@
-#include "HistoryDatabase.h"
+#include "training/HistoryDatabase.h"
 
 #include <QDateTime>
 #include <QDir>

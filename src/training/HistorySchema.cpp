@@ -1,7 +1,7 @@
-#include "CheckStore.h"
-#include "CourseStore.h"
-#include "DrillStore.h"
-#include "HistoryDatabase.h"
+#include "training/CheckStore.h"
+#include "training/CourseStore.h"
+#include "training/DrillStore.h"
+#include "training/HistoryDatabase.h"
 
 namespace training {
 

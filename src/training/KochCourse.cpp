@@ -1,9 +1,9 @@
-#include "KochCourse.h"
+#include "training/KochCourse.h"
 
 #include <algorithm>
 
-#include "MorseTable.h"
-#include "Timing.h"
+#include "engine/MorseTable.h"
+#include "engine/Timing.h"
 
 namespace training {
 namespace {

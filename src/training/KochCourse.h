@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Generators.h"
-#include "Random.h"
-#include "Timing.h"
+#include "engine/Timing.h"
+#include "practice/Generators.h"
+#include "practice/Random.h"
 
 namespace training {
 

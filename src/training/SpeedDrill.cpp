@@ -1,9 +1,9 @@
-#include "SpeedDrill.h"
+#include "training/SpeedDrill.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "KochCourse.h"
+#include "training/KochCourse.h"
 
 namespace training {
 namespace {

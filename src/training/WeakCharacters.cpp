@@ -1,4 +1,4 @@
-#include "WeakCharacters.h"
+#include "training/WeakCharacters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "CheckStore.h"
-#include "Generators.h"
+#include "practice/Generators.h"
+#include "training/CheckStore.h"
 
 namespace training {
 

@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "BandModel.h"
-#include "UserError.h"
+#include "audio/band/BandModel.h"
+#include "engine/UserError.h"
 
 // Counts every allocation in this test program, so a test can show that a stretch of code
 // allocates nothing. ThreadSanitizer brings its own operator new, so it counts nothing there.

@@ -1,11 +1,11 @@
-#include "ElementSounder.h"
+#include "audio/ElementSounder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "RecordingOutput.h"
+#include "support/RecordingOutput.h"
 
 namespace audio {
 namespace {

@@ -1,4 +1,4 @@
-#include "LiveMix.h"
+#include "audio/output/LiveMix.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "WaveImage.h"
+#include "audio/WaveImage.h"
 
 namespace audio {
 namespace {

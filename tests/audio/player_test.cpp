@@ -1,12 +1,12 @@
-#include "Player.h"
+#include "audio/Player.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "PracticeSnapshot.h"
-#include "RecordingOutput.h"
+#include "engine/PracticeSnapshot.h"
+#include "support/RecordingOutput.h"
 
 namespace audio {
 namespace {

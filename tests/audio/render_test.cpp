@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "EspeakSpeech.h"
-#include "FileOutput.h"
-#include "Renderer.h"
-#include "RhythmAnalysis.h"
-#include "SoundFileWriter.h"
-#include "Timing.h"
-#include "UserError.h"
-#include "WaveImage.h"
+#include "audio/WaveImage.h"
+#include "audio/output/EspeakSpeech.h"
+#include "audio/render/FileOutput.h"
+#include "audio/render/Renderer.h"
+#include "audio/render/SoundFileWriter.h"
+#include "engine/Timing.h"
+#include "engine/UserError.h"
+#include "measure/RhythmAnalysis.h"
 
 namespace {
 

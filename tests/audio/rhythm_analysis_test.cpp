@@ -4,7 +4,7 @@
 #include <numbers>
 #include <vector>
 
-#include "RhythmAnalysis.h"
+#include "measure/RhythmAnalysis.h"
 
 namespace audio {
 namespace {

@@ -13,13 +13,13 @@
 #include <memory>
 #include <thread>
 
-#include "EspeakSpeech.h"
-#include "MonitorRecorder.h"
-#include "PortsKeyer.h"
-#include "PulseOutput.h"
-#include "Renderer.h"
-#include "RhythmAnalysis.h"
-#include "WaveImage.h"
+#include "audio/WaveImage.h"
+#include "audio/output/EspeakSpeech.h"
+#include "audio/output/PulseOutput.h"
+#include "audio/render/Renderer.h"
+#include "measure/MonitorRecorder.h"
+#include "measure/PortsKeyer.h"
+#include "measure/RhythmAnalysis.h"
 
 extern char** environ;
 

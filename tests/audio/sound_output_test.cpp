@@ -7,17 +7,17 @@
 #include <string_view>
 #include <vector>
 
-#include "ClockDrift.h"
-#include "EspeakSpeech.h"
-#include "MorseTable.h"
-#include "PcSpeaker.h"
-#include "PcmImage.h"
-#include "PulseOutput.h"
-#include "SenderState.h"
-#include "SquareWave.h"
-#include "Timeline.h"
-#include "Timing.h"
-#include "UserError.h"
+#include "audio/output/ClockDrift.h"
+#include "audio/output/EspeakSpeech.h"
+#include "audio/output/PcSpeaker.h"
+#include "audio/output/PcmImage.h"
+#include "audio/output/PulseOutput.h"
+#include "audio/output/SquareWave.h"
+#include "audio/output/Timeline.h"
+#include "engine/MorseTable.h"
+#include "engine/SenderState.h"
+#include "engine/Timing.h"
+#include "engine/UserError.h"
 
 namespace audio {
 namespace {

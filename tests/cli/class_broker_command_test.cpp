@@ -13,9 +13,9 @@
 #include <chrono>
 #include <thread>
 
-#include "ClassBrokerCommand.h"
-#include "Loopback.h"
-#include "Subcommands.h"
+#include "cli/ClassBrokerCommand.h"
+#include "cli/Subcommands.h"
+#include "support/Loopback.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <QRegularExpression>
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 namespace {
 

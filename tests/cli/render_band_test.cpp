@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Render.h"
+#include "cli/Render.h"
 
 namespace {
 

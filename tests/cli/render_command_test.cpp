@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "BandOptions.h"
-#include "Render.h"
-#include "Subcommands.h"
+#include "cli/BandOptions.h"
+#include "cli/Render.h"
+#include "cli/Subcommands.h"
 
 namespace {
 

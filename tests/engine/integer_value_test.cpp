@@ -1,4 +1,4 @@
-#include "IntegerValue.h"
+#include "engine/IntegerValue.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "UserError.h"
+#include "engine/UserError.h"
 
 namespace engine {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "CharacterSender.h"
-#include "PracticeSnapshot.h"
-#include "UserError.h"
+#include "engine/CharacterSender.h"
+#include "engine/PracticeSnapshot.h"
+#include "engine/UserError.h"
 
 namespace engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "MorseTable.h"
+#include "engine/MorseTable.h"
 
 #include <gtest/gtest.h>
 

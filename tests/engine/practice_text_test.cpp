@@ -1,4 +1,4 @@
-#include "PracticeText.h"
+#include "engine/PracticeText.h"
 
 #include <gtest/gtest.h>
 

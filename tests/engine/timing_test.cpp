@@ -1,10 +1,10 @@
-#include "Timing.h"
+#include "engine/Timing.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "UserError.h"
+#include "engine/UserError.h"
 
 namespace engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "Address.h"
+#include "net/Address.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "IntegerValue.h"
-#include "UserError.h"
+#include "engine/IntegerValue.h"
+#include "engine/UserError.h"
 
 namespace {
 

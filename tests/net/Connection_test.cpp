@@ -1,4 +1,4 @@
-#include "Connection.h"
+#include "net/Connection.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Loopback.h"
-#include "UserError.h"
+#include "engine/UserError.h"
+#include "support/Loopback.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "FakePracticeText.h"
-#include "Loopback.h"
-#include "MessageReceiver.h"
-#include "TcpServer.h"
-#include "UiHandOver.h"
+#include "net/MessageReceiver.h"
+#include "net/TcpServer.h"
+#include "net/UiHandOver.h"
+#include "support/FakePracticeText.h"
+#include "support/Loopback.h"
 
 /// The receiving end wired as the network window wires it: a server whose workers run the
 /// message receiver, through the hand-over, into a fake practice text.

@@ -1,4 +1,4 @@
-#include "UiHandOver.h"
+#include "net/UiHandOver.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "Loopback.h"
+#include "support/Loopback.h"
 
 namespace {
 

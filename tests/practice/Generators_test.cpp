@@ -1,4 +1,4 @@
-#include "Generators.h"
+#include "practice/Generators.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "RecordingTarget.h"
+#include "support/RecordingTarget.h"
 
 namespace practice {
 namespace {

@@ -7,8 +7,8 @@
 #include <numeric>
 #include <set>
 
-#include "DrillItems.h"
-#include "ItemDraw.h"
+#include "practice/DrillItems.h"
+#include "practice/ItemDraw.h"
 
 namespace practice {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "MainWindowLink.h"
+#include "net/MainWindowLink.h"
 
 /// The practice text as the main window keeps it: assigning an equal text raises no change,
 /// clearing raises none, each append raises one. Counts what happened and any call that came

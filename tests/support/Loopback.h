@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Connection.h"
+#include "net/Connection.h"
 
 namespace loopback {
 

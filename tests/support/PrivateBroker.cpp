@@ -1,11 +1,11 @@
-#include "PrivateBroker.h"
+#include "support/PrivateBroker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <thread>
 
-#include "Loopback.h"
+#include "support/Loopback.h"
 
 namespace testsupport {
 

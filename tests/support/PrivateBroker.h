@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "ClassBroker.h"
-#include "MqttLink.h"
+#include "net/classmode/ClassBroker.h"
+#include "net/classmode/MqttLink.h"
 
 namespace testsupport {
 

@@ -1,6 +1,6 @@
-#include "RecordingDialogs.h"
+#include "support/RecordingDialogs.h"
 
-#include "UserError.h"
+#include "engine/UserError.h"
 
 namespace testsupport {
 

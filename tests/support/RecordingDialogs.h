@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "Dispatch.h"
-#include "MessageBox.h"
+#include "toolkit/Dispatch.h"
+#include "toolkit/MessageBox.h"
 
 namespace testsupport {
 

@@ -1,10 +1,10 @@
-#include "RecordingOutput.h"
+#include "support/RecordingOutput.h"
 
 #include <algorithm>
 
-#include "PcmImage.h"
-#include "UserError.h"
-#include "WaveImage.h"
+#include "audio/WaveImage.h"
+#include "audio/output/PcmImage.h"
+#include "engine/UserError.h"
 
 namespace testsupport {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "SoundOutput.h"
-#include "Speech.h"
+#include "audio/output/SoundOutput.h"
+#include "audio/output/Speech.h"
 
 namespace testsupport {
 

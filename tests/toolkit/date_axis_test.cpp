@@ -1,4 +1,4 @@
-#include "DateAxis.h"
+#include "toolkit/DateAxis.h"
 
 #include <gtest/gtest.h>
 

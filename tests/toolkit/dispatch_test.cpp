@@ -1,4 +1,4 @@
-#include "Dispatch.h"
+#include "toolkit/Dispatch.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "EventLoop.h"
-#include "RecordingDialogs.h"
-#include "UserError.h"
+#include "engine/UserError.h"
+#include "support/EventLoop.h"
+#include "support/RecordingDialogs.h"
 
 namespace {
 

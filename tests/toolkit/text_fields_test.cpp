@@ -8,9 +8,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include "LineEdit.h"
-#include "PracticeText.h"
-#include "TextArea.h"
+#include "engine/PracticeText.h"
+#include "toolkit/LineEdit.h"
+#include "toolkit/TextArea.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Timer.h"
+#include "toolkit/Timer.h"
 
 #include <gtest/gtest.h>
 #include <QEventLoop>
@@ -6,8 +6,8 @@
 #include <QThread>
 #include <QTimer>
 
-#include "Dispatch.h"
-#include "EventLoop.h"
+#include "support/EventLoop.h"
+#include "toolkit/Dispatch.h"
 
 namespace {
 

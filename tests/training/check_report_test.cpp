@@ -1,4 +1,4 @@
-#include "CheckReport.h"
+#include "training/CheckReport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CheckSession.h"
+#include "training/CheckSession.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CourseStore.h"
+#include "training/CourseStore.h"
 
 namespace training {
 namespace {

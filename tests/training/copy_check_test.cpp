@@ -1,4 +1,4 @@
-#include "CopyCheck.h"
+#include "training/CopyCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CheckReport.h"
+#include "training/CheckReport.h"
 
 namespace training {
 namespace {

@@ -1,4 +1,4 @@
-#include "HistoryDatabase.h"
+#include "training/HistoryDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include "CheckStore.h"
-#include "CourseStore.h"
-#include "DrillStore.h"
-#include "HistoryCsv.h"
-#include "PracticeText.h"
-#include "WeakCharacters.h"
+#include "engine/PracticeText.h"
+#include "training/CheckStore.h"
+#include "training/CourseStore.h"
+#include "training/DrillStore.h"
+#include "training/HistoryCsv.h"
+#include "training/WeakCharacters.h"
 
 namespace training {
 namespace {

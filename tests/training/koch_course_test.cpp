@@ -1,4 +1,4 @@
-#include "KochCourse.h"
+#include "training/KochCourse.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include <map>
 #include <set>
 
-#include "CheckStore.h"
-#include "CourseStore.h"
-#include "KeyingPorts.h"
-#include "MorseTable.h"
-#include "Playback.h"
-#include "PracticeText.h"
-#include "Timing.h"
+#include "engine/KeyingPorts.h"
+#include "engine/MorseTable.h"
+#include "engine/Playback.h"
+#include "engine/PracticeText.h"
+#include "engine/Timing.h"
+#include "training/CheckStore.h"
+#include "training/CourseStore.h"
 
 namespace training {
 namespace {

@@ -1,10 +1,10 @@
-#include "SpeedDrill.h"
+#include "training/SpeedDrill.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "KochCourse.h"
+#include "training/KochCourse.h"
 
 namespace training {
 namespace {

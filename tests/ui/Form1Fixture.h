@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "EventLoop.h"
-#include "LineEdit.h"
-#include "Panel.h"
-#include "RecordingDialogs.h"
-#include "RecordingOutput.h"
-#include "TForm1.h"
-#include "TextArea.h"
-#include "Timer.h"
+#include "support/EventLoop.h"
+#include "support/RecordingDialogs.h"
+#include "support/RecordingOutput.h"
+#include "toolkit/LineEdit.h"
+#include "toolkit/Panel.h"
+#include "toolkit/TextArea.h"
+#include "toolkit/Timer.h"
+#include "ui/main/TForm1.h"
 
 namespace uitest {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "Player.h"
-#include "PracticeSession.h"
-#include "PracticeSnapshot.h"
-#include "RecordingOutput.h"
-#include "RecordingTarget.h"
+#include "audio/Player.h"
+#include "engine/PracticeSnapshot.h"
+#include "support/RecordingOutput.h"
+#include "support/RecordingTarget.h"
+#include "ui/training/PracticeSession.h"
 
 namespace uitest {
 

@@ -22,12 +22,12 @@
 #include <map>
 #include <set>
 
-#include "CopyCheckWindow.h"
 #include "Form1Fixture.h"
-#include "HistoryDatabase.h"
-#include "KochCourseWindow.h"
-#include "MessageBox.h"
-#include "TForm2.h"
+#include "toolkit/MessageBox.h"
+#include "training/HistoryDatabase.h"
+#include "ui/copycheck/CopyCheckWindow.h"
+#include "ui/koch/KochCourseWindow.h"
+#include "ui/network/TForm2.h"
 
 namespace uitest {
 namespace {

@@ -1,4 +1,4 @@
-#include "BandConditionsWindow.h"
+#include "ui/band/BandConditionsWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include <functional>
 #include <memory>
 
-#include "BandDescription.h"
-#include "TrainingCoordinator.h"
 #include "VirtualSession.h"
+#include "audio/band/BandDescription.h"
+#include "ui/training/TrainingCoordinator.h"
 
 namespace ui {
 namespace {

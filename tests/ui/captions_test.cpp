@@ -6,7 +6,7 @@
 #include <QStyleOptionFrame>
 
 #include "Form1Fixture.h"
-#include "TForm2.h"
+#include "ui/network/TForm2.h"
 
 namespace uitest {
 namespace {

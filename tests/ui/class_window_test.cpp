@@ -1,7 +1,7 @@
 // The "Class" window: an instructor's and a learner's window, each with a practice session and
 // a history of its own, against a private mosquitto on 127.0.0.1.
 
-#include "ClassWindow.h"
+#include "ui/classroom/ClassWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +22,12 @@
 #include <utility>
 #include <vector>
 
-#include "CheckReport.h"
-#include "CopyCheckWindow.h"
-#include "PrivateBroker.h"
 #include "TableProbe.h"
-#include "TrainingCoordinator.h"
 #include "VirtualSession.h"
+#include "support/PrivateBroker.h"
+#include "training/CheckReport.h"
+#include "ui/copycheck/CopyCheckWindow.h"
+#include "ui/training/TrainingCoordinator.h"
 
 namespace ui {
 namespace {

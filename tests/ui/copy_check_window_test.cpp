@@ -1,4 +1,4 @@
-#include "CopyCheckWindow.h"
+#include "ui/copycheck/CopyCheckWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +26,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "BandDescription.h"
 #include "ChartProbe.h"
-#include "RecordingTarget.h"
 #include "TableProbe.h"
-#include "TrainingCoordinator.h"
 #include "VirtualSession.h"
+#include "audio/band/BandDescription.h"
+#include "support/RecordingTarget.h"
+#include "ui/training/TrainingCoordinator.h"
 
 namespace ui {
 namespace {

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 
 #include "Form1Fixture.h"
-#include "PracticeText.h"
+#include "engine/PracticeText.h"
 
 namespace uitest {
 namespace {

@@ -1,4 +1,4 @@
-#include "KochCourseWindow.h"
+#include "ui/koch/KochCourseWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <QTimer>
 #include <optional>
 
-#include "CopyCheckWindow.h"
-#include "PracticeText.h"
-#include "Timing.h"
-#include "TrainingCoordinator.h"
 #include "VirtualSession.h"
+#include "engine/PracticeText.h"
+#include "engine/Timing.h"
+#include "ui/copycheck/CopyCheckWindow.h"
+#include "ui/training/TrainingCoordinator.h"
 
 namespace ui {
 namespace {

@@ -6,8 +6,8 @@
 #include <QSignalSpy>
 
 #include "Form1Fixture.h"
-#include "MainWindowLink.h"
-#include "ProgramIcon.h"
+#include "net/MainWindowLink.h"
+#include "ui/main/ProgramIcon.h"
 
 namespace uitest {
 namespace {

@@ -18,7 +18,7 @@
 #include <map>
 #include <set>
 
-#include "ManualWindow.h"
+#include "ui/manual/ManualWindow.h"
 
 namespace {
 

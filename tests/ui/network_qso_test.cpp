@@ -10,9 +10,9 @@
 #include <fstream>
 #include <thread>
 
-#include "Connection.h"
 #include "Form1Fixture.h"
-#include "TForm2.h"
+#include "net/Connection.h"
+#include "ui/network/TForm2.h"
 
 // g++ says so by __SANITIZE_ADDRESS__/__SANITIZE_THREAD__, clang++ only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

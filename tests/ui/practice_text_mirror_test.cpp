@@ -4,9 +4,9 @@
 #include <QTest>
 #include <functional>
 
-#include "PracticeText.h"
-#include "PracticeTextMirror.h"
-#include "TextArea.h"
+#include "engine/PracticeText.h"
+#include "toolkit/TextArea.h"
+#include "ui/main/PracticeTextMirror.h"
 
 namespace ui {
 namespace {

@@ -16,10 +16,10 @@
 #include <memory>
 #include <vector>
 
-#include "PrintDevice.h"
-#include "PrintDeviceQt.h"
-#include "PrintText.h"
-#include "UserError.h"
+#include "engine/UserError.h"
+#include "ui/print/PrintDevice.h"
+#include "ui/print/PrintDeviceQt.h"
+#include "ui/print/PrintText.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Form1Fixture.h"
-#include "SaveAsAudio.h"
-#include "UserError.h"
+#include "engine/UserError.h"
+#include "ui/main/SaveAsAudio.h"
 
 namespace {
 

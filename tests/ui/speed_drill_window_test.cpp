@@ -1,4 +1,4 @@
-#include "SpeedDrillWindow.h"
+#include "ui/drill/SpeedDrillWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +25,16 @@
 #include <set>
 
 #include "ChartProbe.h"
-#include "CourseStore.h"
-#include "DrillItems.h"
-#include "DrillStore.h"
-#include "EventLoop.h"
-#include "MorseTable.h"
-#include "PcmImage.h"
 #include "TableProbe.h"
-#include "Timing.h"
-#include "TrainingCoordinator.h"
 #include "VirtualSession.h"
+#include "audio/output/PcmImage.h"
+#include "engine/MorseTable.h"
+#include "engine/Timing.h"
+#include "practice/DrillItems.h"
+#include "support/EventLoop.h"
+#include "training/CourseStore.h"
+#include "training/DrillStore.h"
+#include "ui/training/TrainingCoordinator.h"
 
 namespace ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "TrainingCoordinator.h"
+#include "ui/training/TrainingCoordinator.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 
-#include "CopyCheckWindow.h"
 #include "VirtualSession.h"
+#include "ui/copycheck/CopyCheckWindow.h"
 
 namespace ui {
 namespace {

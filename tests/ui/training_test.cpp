@@ -11,13 +11,13 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 
-#include "CopyCheckWindow.h"
 #include "Form1Fixture.h"
-#include "KochCourseWindow.h"
-#include "ManualWindow.h"
-#include "SpeedDrillWindow.h"
-#include "Timing.h"
-#include "TrackBar.h"
+#include "engine/Timing.h"
+#include "toolkit/TrackBar.h"
+#include "ui/copycheck/CopyCheckWindow.h"
+#include "ui/drill/SpeedDrillWindow.h"
+#include "ui/koch/KochCourseWindow.h"
+#include "ui/manual/ManualWindow.h"
 
 namespace uitest {
 namespace {

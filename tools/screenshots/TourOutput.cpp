@@ -1,7 +1,7 @@
 #include "TourOutput.h"
 
-#include "MorseTable.h"
-#include "PcmImage.h"
+#include "audio/output/PcmImage.h"
+#include "engine/MorseTable.h"
 
 namespace tour {
 namespace {

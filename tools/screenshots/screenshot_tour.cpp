@@ -39,20 +39,20 @@
 #include <string_view>
 #include <vector>
 
-#include "CheckStore.h"
-#include "ClassClient.h"
-#include "ClassWindow.h"
-#include "CopyCheck.h"
-#include "DrillStore.h"
-#include "HistoryDatabase.h"
-#include "KochCourse.h"
-#include "PracticeText.h"
-#include "PrivateBroker.h"
-#include "ProgramIcon.h"
-#include "TForm1.h"
-#include "TForm2.h"
 #include "TerminalPicture.h"
 #include "TourOutput.h"
+#include "engine/PracticeText.h"
+#include "net/classmode/ClassClient.h"
+#include "support/PrivateBroker.h"
+#include "training/CheckStore.h"
+#include "training/CopyCheck.h"
+#include "training/DrillStore.h"
+#include "training/HistoryDatabase.h"
+#include "training/KochCourse.h"
+#include "ui/classroom/ClassWindow.h"
+#include "ui/main/ProgramIcon.h"
+#include "ui/main/TForm1.h"
+#include "ui/network/TForm2.h"
 
 namespace tour {
 namespace {

@@ -1,8 +1,8 @@
-#include "BandConditions.h"
+#include "audio/band/BandConditions.h"
 
 #include <string>
 
-#include "UserError.h"
+#include "engine/UserError.h"
 
 namespace audio {
 

@@ -1,4 +1,4 @@
-#include "BandDescription.h"
+#include "audio/band/BandDescription.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "BandConditions.h"
+#include "audio/band/BandConditions.h"
 
 namespace audio {
 

@@ -1,4 +1,4 @@
-#include "BandModel.h"
+#include "audio/band/BandModel.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 
 #include <liquid/liquid.h>
 
-#include "MorseTable.h"
+#include "engine/MorseTable.h"
 
 // liquid-dsp designs the band-pass and the fading low-passes; they run here, the band-pass once
 // over a noise table and as each station's gain, not per sample: rendering needs a few ns/sample.

@@ -3,7 +3,7 @@
 #include <memory>
 #include <span>
 
-#include "BandConditions.h"
+#include "audio/band/BandConditions.h"
 
 namespace audio {
 

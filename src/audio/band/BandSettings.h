@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "BandConditions.h"
+#include "audio/band/BandConditions.h"
 
 namespace audio {
 

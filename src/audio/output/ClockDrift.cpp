@@ -1,4 +1,4 @@
-#include "ClockDrift.h"
+#include "audio/output/ClockDrift.h"
 
 #include <algorithm>
 #include <cstdlib>

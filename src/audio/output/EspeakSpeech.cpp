@@ -1,4 +1,4 @@
-#include "EspeakSpeech.h"
+#include "audio/output/EspeakSpeech.h"
 
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
@@ -9,8 +9,8 @@
 #include <QString>
 #include <cstdlib>
 
-#include "PracticeText.h"
-#include "UserError.h"
+#include "engine/PracticeText.h"
+#include "engine/UserError.h"
 
 namespace audio {
 

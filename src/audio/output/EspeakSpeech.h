@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Speech.h"
-#include "SpeechSamples.h"
+#include "audio/output/Speech.h"
+#include "audio/output/SpeechSamples.h"
 
 struct pa_simple;
 

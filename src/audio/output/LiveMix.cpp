@@ -1,4 +1,4 @@
-#include "LiveMix.h"
+#include "audio/output/LiveMix.h"
 
 #include <algorithm>
 #include <array>

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "BandModel.h"
-#include "SoundOutput.h"
+#include "audio/band/BandModel.h"
+#include "audio/output/SoundOutput.h"
 
 namespace audio {
 

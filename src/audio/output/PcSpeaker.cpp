@@ -1,4 +1,4 @@
-#include "PcSpeaker.h"
+#include "audio/output/PcSpeaker.h"
 
 #include <fcntl.h>
 #include <linux/input.h>

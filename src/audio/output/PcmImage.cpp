@@ -1,4 +1,4 @@
-#include "PcmImage.h"
+#include "audio/output/PcmImage.h"
 
 #include <algorithm>
 #include <cstring>

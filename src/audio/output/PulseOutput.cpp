@@ -1,4 +1,4 @@
-#include "PulseOutput.h"
+#include "audio/output/PulseOutput.h"
 
 #include <pthread.h>
 #include <pulse/pulseaudio.h>
@@ -10,11 +10,11 @@
 #include <deque>
 #include <limits>
 
-#include "ClockDrift.h"
-#include "LiveMix.h"
-#include "PcSpeaker.h"
-#include "PcmImage.h"
-#include "SquareWave.h"
+#include "audio/output/ClockDrift.h"
+#include "audio/output/LiveMix.h"
+#include "audio/output/PcSpeaker.h"
+#include "audio/output/PcmImage.h"
+#include "audio/output/SquareWave.h"
 
 namespace audio {
 

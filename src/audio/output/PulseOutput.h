@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "SoundOutput.h"
-#include "Timeline.h"
+#include "audio/output/SoundOutput.h"
+#include "audio/output/Timeline.h"
 
 struct pa_mainloop;
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "BandConditions.h"
+#include "audio/band/BandConditions.h"
 
 namespace audio {
 

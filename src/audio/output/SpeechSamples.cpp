@@ -1,4 +1,4 @@
-#include "SpeechSamples.h"
+#include "audio/output/SpeechSamples.h"
 
 #include <algorithm>
 #include <cmath>

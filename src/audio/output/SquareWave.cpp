@@ -1,4 +1,4 @@
-#include "SquareWave.h"
+#include "audio/output/SquareWave.h"
 
 namespace audio {
 

@@ -1,4 +1,4 @@
-#include "Timeline.h"
+#include "audio/output/Timeline.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "BandSink.h"
+#include "audio/render/BandSink.h"
 
 #include <algorithm>
 #include <cmath>

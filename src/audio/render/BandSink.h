@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "BandModel.h"
-#include "FileOutput.h"
+#include "audio/band/BandModel.h"
+#include "audio/render/FileOutput.h"
 
 namespace audio {
 

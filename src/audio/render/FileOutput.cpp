@@ -1,11 +1,11 @@
-#include "FileOutput.h"
+#include "audio/render/FileOutput.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "PcmImage.h"
-#include "SquareWave.h"
+#include "audio/output/PcmImage.h"
+#include "audio/output/SquareWave.h"
 
 namespace audio {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "SoundOutput.h"
+#include "audio/output/SoundOutput.h"
 
 namespace audio {
 

@@ -1,12 +1,12 @@
-#include "Renderer.h"
+#include "audio/render/Renderer.h"
 
 #include <algorithm>
 
-#include "MorseTable.h"
-#include "Player.h"
-#include "PracticeSnapshot.h"
-#include "PracticeText.h"
-#include "UserError.h"
+#include "audio/Player.h"
+#include "engine/MorseTable.h"
+#include "engine/PracticeSnapshot.h"
+#include "engine/PracticeText.h"
+#include "engine/UserError.h"
 
 namespace audio {
 

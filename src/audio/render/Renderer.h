@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "FileOutput.h"
-#include "KeyingSettings.h"
-#include "SpeechSamples.h"
+#include "audio/output/SpeechSamples.h"
+#include "audio/render/FileOutput.h"
+#include "engine/KeyingSettings.h"
 
 namespace audio {
 

@@ -1,4 +1,4 @@
-#include "SoundFileWriter.h"
+#include "audio/render/SoundFileWriter.h"
 
 #include <lame/lame.h>
 #include <sndfile.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "UserError.h"
+#include "engine/UserError.h"
 
 namespace audio {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "FileOutput.h"
+#include "audio/render/FileOutput.h"
 
 struct sf_private_tag;
 

@@ -1,4 +1,4 @@
-#include "BrokerAddress.h"
+#include "net/classmode/BrokerAddress.h"
 
 #include <QRegularExpression>
 

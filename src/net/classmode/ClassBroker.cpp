@@ -1,4 +1,4 @@
-#include "ClassBroker.h"
+#include "net/classmode/ClassBroker.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -21,8 +21,8 @@
 #include <cstring>
 #include <thread>
 
-#include "ClassClient.h"
-#include "ClassMessage.h"
+#include "net/classmode/ClassClient.h"
+#include "net/classmode/ClassMessage.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "ClassClient.h"
+#include "net/classmode/ClassClient.h"
 
 namespace net::classmode {
 

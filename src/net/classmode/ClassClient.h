@@ -3,9 +3,9 @@
 #include <QObject>
 #include <QString>
 
-#include "ClassMessage.h"
-#include "ClassTopics.h"
-#include "MqttLink.h"
+#include "net/classmode/ClassMessage.h"
+#include "net/classmode/ClassTopics.h"
+#include "net/classmode/MqttLink.h"
 
 namespace net::classmode {
 

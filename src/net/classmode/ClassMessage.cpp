@@ -1,4 +1,4 @@
-#include "ClassMessage.h"
+#include "net/classmode/ClassMessage.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

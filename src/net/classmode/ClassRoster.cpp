@@ -1,4 +1,4 @@
-#include "ClassRoster.h"
+#include "net/classmode/ClassRoster.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ClassMessage.h"
+#include "net/classmode/ClassMessage.h"
 
 namespace net::classmode {
 

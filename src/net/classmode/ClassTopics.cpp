@@ -1,4 +1,4 @@
-#include "ClassTopics.h"
+#include "net/classmode/ClassTopics.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "MqttLink.h"
+#include "net/classmode/MqttLink.h"
 
 #include <mosquitto.h>
 

@@ -1,4 +1,4 @@
-#include "BandConditionsWindow.h"
+#include "ui/band/BandConditionsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,12 +17,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "Accessibility.h"
-#include "BandDescription.h"
-#include "BandSettingsFile.h"
-#include "Placing.h"
-#include "PracticeSession.h"
-#include "TrainingCoordinator.h"
+#include "audio/band/BandDescription.h"
+#include "toolkit/Accessibility.h"
+#include "toolkit/Placing.h"
+#include "ui/band/BandSettingsFile.h"
+#include "ui/training/PracticeSession.h"
+#include "ui/training/TrainingCoordinator.h"
 
 namespace ui {
 namespace {

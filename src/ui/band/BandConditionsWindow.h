@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <array>
 
-#include "BandSettings.h"
+#include "audio/band/BandSettings.h"
 
 class QCheckBox;
 class QComboBox;

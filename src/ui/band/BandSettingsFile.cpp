@@ -1,9 +1,9 @@
-#include "BandSettingsFile.h"
+#include "ui/band/BandSettingsFile.h"
 
 #include <QSettings>
 #include <algorithm>
 
-#include "UserError.h"
+#include "engine/UserError.h"
 
 namespace ui {
 namespace {

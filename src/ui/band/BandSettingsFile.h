@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BandSettings.h"
+#include "audio/band/BandSettings.h"
 
 namespace ui {
 

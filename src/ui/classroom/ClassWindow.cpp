@@ -1,4 +1,4 @@
-#include "ClassWindow.h"
+#include "ui/classroom/ClassWindow.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -28,17 +28,17 @@
 #include <optional>
 #include <vector>
 
-#include "Accessibility.h"
-#include "BrokerAddress.h"
-#include "CheckReport.h"
-#include "CopyCheckWindow.h"
-#include "HistoryCsv.h"
-#include "PercentAxis.h"
-#include "Placing.h"
-#include "PracticeSession.h"
-#include "PracticeText.h"
-#include "PracticeTextTarget.h"
-#include "TrainingCoordinator.h"
+#include "engine/PracticeText.h"
+#include "net/classmode/BrokerAddress.h"
+#include "practice/PracticeTextTarget.h"
+#include "toolkit/Accessibility.h"
+#include "toolkit/PercentAxis.h"
+#include "toolkit/Placing.h"
+#include "training/CheckReport.h"
+#include "training/HistoryCsv.h"
+#include "ui/copycheck/CopyCheckWindow.h"
+#include "ui/training/PracticeSession.h"
+#include "ui/training/TrainingCoordinator.h"
 
 namespace ui {
 namespace {

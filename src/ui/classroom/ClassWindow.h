@@ -5,9 +5,9 @@
 #include <QWidget>
 #include <functional>
 
-#include "CheckStore.h"
-#include "ClassClient.h"
-#include "ClassRoster.h"
+#include "net/classmode/ClassClient.h"
+#include "net/classmode/ClassRoster.h"
+#include "training/CheckStore.h"
 
 class QChartView;
 class QCheckBox;

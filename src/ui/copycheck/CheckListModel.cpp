@@ -1,6 +1,6 @@
-#include "CheckListModel.h"
+#include "ui/copycheck/CheckListModel.h"
 
-#include "CheckReport.h"
+#include "training/CheckReport.h"
 
 namespace ui {
 namespace {

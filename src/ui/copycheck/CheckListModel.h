@@ -3,7 +3,7 @@
 #include <QAbstractTableModel>
 #include <vector>
 
-#include "CheckStore.h"
+#include "training/CheckStore.h"
 
 namespace ui {
 

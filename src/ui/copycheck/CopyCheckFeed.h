@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "KeyingPorts.h"
-#include "Player.h"
+#include "audio/Player.h"
+#include "engine/KeyingPorts.h"
 
 namespace ui {
 

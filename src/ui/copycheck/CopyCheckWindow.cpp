@@ -1,4 +1,4 @@
-#include "CopyCheckWindow.h"
+#include "ui/copycheck/CopyCheckWindow.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -26,21 +26,21 @@
 #include <limits>
 #include <map>
 
-#include "Accessibility.h"
-#include "BandDescription.h"
-#include "BandSettings.h"
-#include "CheckListModel.h"
-#include "CheckReport.h"
-#include "CopyCheckFeed.h"
-#include "DateAxis.h"
-#include "Generators.h"
-#include "HistoryCsv.h"
-#include "PercentAxis.h"
-#include "Placing.h"
-#include "PracticeSession.h"
-#include "PracticeText.h"
-#include "TrainingCoordinator.h"
-#include "WeakCharacters.h"
+#include "audio/band/BandDescription.h"
+#include "audio/band/BandSettings.h"
+#include "engine/PracticeText.h"
+#include "practice/Generators.h"
+#include "toolkit/Accessibility.h"
+#include "toolkit/DateAxis.h"
+#include "toolkit/PercentAxis.h"
+#include "toolkit/Placing.h"
+#include "training/CheckReport.h"
+#include "training/HistoryCsv.h"
+#include "training/WeakCharacters.h"
+#include "ui/copycheck/CheckListModel.h"
+#include "ui/copycheck/CopyCheckFeed.h"
+#include "ui/training/PracticeSession.h"
+#include "ui/training/TrainingCoordinator.h"
 
 namespace ui {
 namespace {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 
-#include "CheckSession.h"
-#include "CheckStore.h"
-#include "CopyRecord.h"
-#include "KeyingPorts.h"
+#include "engine/KeyingPorts.h"
+#include "training/CheckSession.h"
+#include "training/CheckStore.h"
+#include "training/CopyRecord.h"
 
 class QChart;
 class QChartView;

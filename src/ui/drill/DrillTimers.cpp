@@ -1,4 +1,4 @@
-#include "DrillTimers.h"
+#include "ui/drill/DrillTimers.h"
 
 namespace ui {
 

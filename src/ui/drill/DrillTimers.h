@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "KeyingPorts.h"
-#include "Timer.h"
+#include "engine/KeyingPorts.h"
+#include "toolkit/Timer.h"
 
 namespace ui {
 

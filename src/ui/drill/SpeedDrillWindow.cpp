@@ -1,4 +1,4 @@
-#include "SpeedDrillWindow.h"
+#include "ui/drill/SpeedDrillWindow.h"
 
 #include <QChart>
 #include <QChartView>
@@ -27,18 +27,18 @@
 #include <chrono>
 #include <functional>
 
-#include "Accessibility.h"
-#include "CheckReport.h"
-#include "CourseStore.h"
-#include "DateAxis.h"
-#include "Dispatch.h"
-#include "DrillItems.h"
-#include "DrillTimers.h"
-#include "KochCourse.h"
-#include "Placing.h"
-#include "PracticeSession.h"
-#include "PracticeText.h"
-#include "TrainingCoordinator.h"
+#include "engine/PracticeText.h"
+#include "practice/DrillItems.h"
+#include "toolkit/Accessibility.h"
+#include "toolkit/DateAxis.h"
+#include "toolkit/Dispatch.h"
+#include "toolkit/Placing.h"
+#include "training/CheckReport.h"
+#include "training/CourseStore.h"
+#include "training/KochCourse.h"
+#include "ui/drill/DrillTimers.h"
+#include "ui/training/PracticeSession.h"
+#include "ui/training/TrainingCoordinator.h"
 
 namespace ui {
 namespace {

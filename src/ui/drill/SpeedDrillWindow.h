@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "DrillStore.h"
-#include "ItemDraw.h"
-#include "KeyingPorts.h"
-#include "Player.h"
-#include "PracticeSnapshot.h"
-#include "SpeedDrill.h"
+#include "audio/Player.h"
+#include "engine/KeyingPorts.h"
+#include "engine/PracticeSnapshot.h"
+#include "practice/ItemDraw.h"
+#include "training/DrillStore.h"
+#include "training/SpeedDrill.h"
 
 class QChartView;
 class QComboBox;

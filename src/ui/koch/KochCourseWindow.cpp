@@ -1,4 +1,4 @@
-#include "KochCourseWindow.h"
+#include "ui/koch/KochCourseWindow.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -9,14 +9,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Accessibility.h"
-#include "CheckReport.h"
-#include "CopyCheckWindow.h"
-#include "Placing.h"
-#include "PracticeSession.h"
-#include "PracticeTextTarget.h"
-#include "Timing.h"
-#include "TrainingCoordinator.h"
+#include "engine/Timing.h"
+#include "practice/PracticeTextTarget.h"
+#include "toolkit/Accessibility.h"
+#include "toolkit/Placing.h"
+#include "training/CheckReport.h"
+#include "ui/copycheck/CopyCheckWindow.h"
+#include "ui/training/PracticeSession.h"
+#include "ui/training/TrainingCoordinator.h"
 
 namespace ui {
 namespace {

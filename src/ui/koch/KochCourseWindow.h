@@ -3,10 +3,10 @@
 #include <QWidget>
 #include <memory>
 
-#include "CheckStore.h"
-#include "CourseStore.h"
-#include "KochCourse.h"
-#include "Random.h"
+#include "practice/Random.h"
+#include "training/CheckStore.h"
+#include "training/CourseStore.h"
+#include "training/KochCourse.h"
 
 class QCheckBox;
 class QLabel;

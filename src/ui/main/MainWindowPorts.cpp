@@ -1,20 +1,20 @@
-#include "MainWindowPorts.h"
+#include "ui/main/MainWindowPorts.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QRadioButton>
 
-#include "Colours.h"
-#include "FramePacer.h"
-#include "IntegerValue.h"
-#include "LineEdit.h"
-#include "MessageBox.h"
-#include "Panel.h"
-#include "PracticeText.h"
-#include "TextArea.h"
-#include "Timer.h"
-#include "TrackBar.h"
+#include "engine/IntegerValue.h"
+#include "engine/PracticeText.h"
+#include "toolkit/Colours.h"
+#include "toolkit/FramePacer.h"
+#include "toolkit/LineEdit.h"
+#include "toolkit/MessageBox.h"
+#include "toolkit/Panel.h"
+#include "toolkit/TextArea.h"
+#include "toolkit/Timer.h"
+#include "toolkit/TrackBar.h"
 
 namespace ui {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ElementSounder.h"
-#include "KeyingPorts.h"
+#include "audio/ElementSounder.h"
+#include "engine/KeyingPorts.h"
 
 class QCheckBox;
 class QRadioButton;

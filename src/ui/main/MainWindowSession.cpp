@@ -1,13 +1,13 @@
-#include "MainWindowSession.h"
+#include "ui/main/MainWindowSession.h"
 
 #include <QCheckBox>
 
-#include "Dispatch.h"
-#include "IntegerValue.h"
-#include "LineEdit.h"
-#include "MainWindowPorts.h"
-#include "Player.h"
-#include "Timing.h"
+#include "audio/Player.h"
+#include "engine/IntegerValue.h"
+#include "engine/Timing.h"
+#include "toolkit/Dispatch.h"
+#include "toolkit/LineEdit.h"
+#include "ui/main/MainWindowPorts.h"
 
 namespace ui {
 

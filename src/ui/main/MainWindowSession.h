@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "PracticeSession.h"
+#include "ui/training/PracticeSession.h"
 
 class QCheckBox;
 

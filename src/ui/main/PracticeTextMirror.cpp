@@ -1,10 +1,10 @@
-#include "PracticeTextMirror.h"
+#include "ui/main/PracticeTextMirror.h"
 
 #include <QHash>
 #include <QScopedValueRollback>
 
-#include "PracticeText.h"
-#include "TextArea.h"
+#include "engine/PracticeText.h"
+#include "toolkit/TextArea.h"
 
 namespace ui {
 

@@ -4,8 +4,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "KeyingPorts.h"
-#include "PracticeSnapshot.h"
+#include "engine/KeyingPorts.h"
+#include "engine/PracticeSnapshot.h"
 
 namespace toolkit {
 class TextArea;

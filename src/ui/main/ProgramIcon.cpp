@@ -1,4 +1,4 @@
-#include "ProgramIcon.h"
+#include "ui/main/ProgramIcon.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "SaveAsAudio.h"
+#include "ui/main/SaveAsAudio.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "BandSink.h"
-#include "LiveMix.h"
-#include "Renderer.h"
-#include "SoundFileWriter.h"
-#include "UserError.h"
+#include "audio/output/LiveMix.h"
+#include "audio/render/BandSink.h"
+#include "audio/render/Renderer.h"
+#include "audio/render/SoundFileWriter.h"
+#include "engine/UserError.h"
 
 namespace ui {
 namespace {

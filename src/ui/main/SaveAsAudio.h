@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "BandSettings.h"
-#include "KeyingPorts.h"
+#include "audio/band/BandSettings.h"
+#include "engine/KeyingPorts.h"
 
 class QWidget;
 

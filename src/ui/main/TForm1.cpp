@@ -1,4 +1,4 @@
-#include "TForm1.h"
+#include "ui/main/TForm1.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -18,27 +18,27 @@
 #include <QSlider>
 #include <algorithm>
 
-#include "Colours.h"
-#include "Dispatch.h"
-#include "Fonts.h"
-#include "FramePacer.h"
-#include "IntegerValue.h"
-#include "Label.h"
-#include "LineEdit.h"
-#include "MainWindowSession.h"
-#include "MessageBox.h"
-#include "Panel.h"
-#include "Placing.h"
-#include "PracticeText.h"
-#include "PracticeTextMirror.h"
-#include "PracticeTextTarget.h"
-#include "PrintText.h"
-#include "SaveAsAudio.h"
-#include "TextArea.h"
-#include "Timer.h"
-#include "TrackBar.h"
-#include "TrainingCoordinator.h"
-#include "TrainingWindows.h"
+#include "engine/IntegerValue.h"
+#include "engine/PracticeText.h"
+#include "practice/PracticeTextTarget.h"
+#include "toolkit/Colours.h"
+#include "toolkit/Dispatch.h"
+#include "toolkit/Fonts.h"
+#include "toolkit/FramePacer.h"
+#include "toolkit/Label.h"
+#include "toolkit/LineEdit.h"
+#include "toolkit/MessageBox.h"
+#include "toolkit/Panel.h"
+#include "toolkit/Placing.h"
+#include "toolkit/TextArea.h"
+#include "toolkit/Timer.h"
+#include "toolkit/TrackBar.h"
+#include "ui/main/MainWindowSession.h"
+#include "ui/main/PracticeTextMirror.h"
+#include "ui/main/SaveAsAudio.h"
+#include "ui/main/TrainingWindows.h"
+#include "ui/print/PrintText.h"
+#include "ui/training/TrainingCoordinator.h"
 
 namespace ui {
 namespace {

@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "Generators.h"
-#include "MainWindowLink.h"
-#include "MainWindowPorts.h"
-#include "Player.h"
-#include "PracticeTextColour.h"
-#include "SenderState.h"
-#include "SpeechSamples.h"
+#include "audio/Player.h"
+#include "audio/output/SpeechSamples.h"
+#include "engine/SenderState.h"
+#include "net/MainWindowLink.h"
+#include "practice/Generators.h"
+#include "ui/main/MainWindowPorts.h"
+#include "ui/network/PracticeTextColour.h"
 
 class QAction;
 class QCheckBox;

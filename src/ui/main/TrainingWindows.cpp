@@ -1,14 +1,14 @@
-#include "TrainingWindows.h"
+#include "ui/main/TrainingWindows.h"
 
 #include <QMenu>
 
-#include "BandConditionsWindow.h"
-#include "ClassWindow.h"
-#include "CopyCheckWindow.h"
-#include "KochCourseWindow.h"
-#include "ManualWindow.h"
-#include "SpeedDrillWindow.h"
-#include "TrainingCoordinator.h"
+#include "ui/band/BandConditionsWindow.h"
+#include "ui/classroom/ClassWindow.h"
+#include "ui/copycheck/CopyCheckWindow.h"
+#include "ui/drill/SpeedDrillWindow.h"
+#include "ui/koch/KochCourseWindow.h"
+#include "ui/manual/ManualWindow.h"
+#include "ui/training/TrainingCoordinator.h"
 
 namespace ui {
 

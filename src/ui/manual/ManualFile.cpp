@@ -1,4 +1,4 @@
-#include "ManualFile.h"
+#include "ui/manual/ManualFile.h"
 
 #include <QDir>
 #include <QFileInfo>

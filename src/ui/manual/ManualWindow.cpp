@@ -1,4 +1,4 @@
-#include "ManualWindow.h"
+#include "ui/manual/ManualWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,9 +14,9 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "Accessibility.h"
-#include "Placing.h"
-#include "TrainingCoordinator.h"
+#include "toolkit/Accessibility.h"
+#include "toolkit/Placing.h"
+#include "ui/training/TrainingCoordinator.h"
 
 namespace ui {
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "ManualFile.h"
+#include "ui/manual/ManualFile.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "TForm2.h"
+#include "ui/network/TForm2.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,13 +16,13 @@
 #include <algorithm>
 #include <optional>
 
-#include "Accessibility.h"
-#include "Address.h"
-#include "Colours.h"
-#include "Dispatch.h"
-#include "Fonts.h"
-#include "Placing.h"
-#include "PracticeText.h"
+#include "engine/PracticeText.h"
+#include "net/Address.h"
+#include "toolkit/Accessibility.h"
+#include "toolkit/Colours.h"
+#include "toolkit/Dispatch.h"
+#include "toolkit/Fonts.h"
+#include "toolkit/Placing.h"
 
 namespace ui {
 

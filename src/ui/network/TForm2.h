@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "MainWindowLink.h"
-#include "MessageReceiver.h"
-#include "PracticeTextColour.h"
-#include "TcpServer.h"
-#include "UiHandOver.h"
+#include "net/MainWindowLink.h"
+#include "net/MessageReceiver.h"
+#include "net/TcpServer.h"
+#include "net/UiHandOver.h"
+#include "ui/network/PracticeTextColour.h"
 
 class QCheckBox;
 class QGroupBox;

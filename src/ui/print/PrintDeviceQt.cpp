@@ -1,10 +1,10 @@
-#include "PrintDeviceQt.h"
+#include "ui/print/PrintDeviceQt.h"
 
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <cmath>
 
-#include "UserError.h"
+#include "engine/UserError.h"
 
 namespace ui {
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPrinter>
 
-#include "PrintDevice.h"
+#include "ui/print/PrintDevice.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "PrintText.h"
+#include "ui/print/PrintText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLocale>
@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "PracticeText.h"
-#include "PrintDevice.h"
-#include "PrintDeviceQt.h"
-#include "TextArea.h"
-#include "UserError.h"
+#include "engine/PracticeText.h"
+#include "engine/UserError.h"
+#include "toolkit/TextArea.h"
+#include "ui/print/PrintDevice.h"
+#include "ui/print/PrintDeviceQt.h"
 
 namespace ui {
 

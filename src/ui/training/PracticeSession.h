@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "KeyingSettings.h"
+#include "engine/KeyingSettings.h"
 
 namespace audio {
 struct BandSettings;

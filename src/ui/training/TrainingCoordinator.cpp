@@ -1,11 +1,11 @@
-#include "TrainingCoordinator.h"
+#include "ui/training/TrainingCoordinator.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
 #include <stdexcept>
 
-#include "Dispatch.h"
+#include "toolkit/Dispatch.h"
 
 namespace ui {
 

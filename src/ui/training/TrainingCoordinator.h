@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "HistoryDatabase.h"
-#include "Random.h"
+#include "practice/Random.h"
+#include "training/HistoryDatabase.h"
 
 class QAction;
 class QMenu;

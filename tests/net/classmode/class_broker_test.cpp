@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "ClassClient.h"
-#include "Loopback.h"
-#include "PrivateBroker.h"
+#include "net/classmode/ClassClient.h"
+#include "support/Loopback.h"
+#include "support/PrivateBroker.h"
 
 namespace net::classmode {
 namespace {

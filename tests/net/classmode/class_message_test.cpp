@@ -3,8 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "ClassMessage.h"
-#include "ClassRoster.h"
+#include "net/classmode/ClassMessage.h"
+#include "net/classmode/ClassRoster.h"
 
 namespace net::classmode {
 namespace {

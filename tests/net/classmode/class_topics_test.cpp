@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "BrokerAddress.h"
-#include "ClassTopics.h"
+#include "net/classmode/BrokerAddress.h"
+#include "net/classmode/ClassTopics.h"
 
 namespace net::classmode {
 namespace {

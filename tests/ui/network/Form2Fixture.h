@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <memory>
 
-#include "Dispatch.h"
-#include "FakePracticeText.h"
-#include "Loopback.h"
-#include "PracticeTextColour.h"
-#include "TForm2.h"
+#include "support/FakePracticeText.h"
+#include "support/Loopback.h"
+#include "toolkit/Dispatch.h"
+#include "ui/network/PracticeTextColour.h"
+#include "ui/network/TForm2.h"
 
 /// The fake practice text, also keeping the colour the window gives it.
 class FakePracticeView : public FakePracticeText, public ui::PracticeTextColour {

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <set>
 
-#include "Address.h"
 #include "Form2Fixture.h"
+#include "net/Address.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "PracticeTextTarget.h"
+#include "practice/PracticeTextTarget.h"
 
 namespace practice::test {
 
