@@ -407,7 +407,7 @@ QString renderHelp() {
         "Speeds: on the card a unit (a dot) lasts 1000/wpm ms, so --wpm 20 is %2 wpm by\n"
         "the PARIS standard of other trainers and keyers (1200/wpm ms: x1.2); on the\n"
         "speaker the unit is 1200/wpm ms, the PARIS standard itself. The step timer's\n"
-        "rest after each character gap and word gap slows a text of words further:\n"
+        "rest after short characters and every word gap slows a text of words further:\n"
         "--wpm 20 keys about %3 words a minute on the card, %4 on the speaker. The\n"
         "manual's \"Speeds\" section has the table.\n"
         "\n"
