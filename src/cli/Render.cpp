@@ -16,10 +16,12 @@
 #include "audio/WaveImage.h"
 #include "audio/output/EspeakSpeech.h"
 #include "audio/render/BandSink.h"
+#include "audio/render/RenderJob.h"
 #include "cli/BandOptions.h"
 #include "cli/CommandLine.h"
 #include "engine/IntegerValue.h"
 #include "engine/PracticeText.h"
+#include "engine/SpeedFigures.h"
 #include "engine/UserError.h"
 
 namespace cli {
@@ -325,25 +327,15 @@ int render(const RenderRequest& request) {
 
     std::optional<audio::EspeakSpeech> speech;
     if (settings.voice != engine::VoicePlacement::None) speech.emplace();
-    audio::SoundFileWriter writer(request.output.toStdString(), request.format,
-                                  settings.sampleRate);
-    std::optional<audio::BandSink> band;
-    if (request.band.anyPartOn()) {
-        band.emplace(writer, request.band, settings.sampleRate, settings.toneHz,
-                     settings.amplitude);
-    }
-    audio::SampleSink& sink = band ? static_cast<audio::SampleSink&>(*band) : writer;
-    audio::FileOutput sound(sink, settings.sampleRate, request.softEdgesMs);
     ProgressBar bar(isatty(STDERR_FILENO) != 0, settings.sampleRate);
     const auto result =
-        audio::renderText(text.text, settings, sound, speech ? &*speech : nullptr,
-                          [&](const audio::RenderProgress& p) { return bar.update(p); });
+        audio::runRenderJob(renderJob(request, text.text, speech ? &*speech : nullptr),
+                            [&](const audio::RenderProgress& p) { return bar.update(p); });
     if (result.cancelled) {
         std::fputs("\n", stderr);
         printError(QStringLiteral("interrupted; nothing written"));
         return 130;
     }
-    writer.commit();
     return 0;
 }
 
@@ -412,8 +404,32 @@ QString renderHelp() {
         "  --seed N              every random draw follows it (default 1): the same seed\n"
         "                        and options give the same file\n"
         "\n"
+        "Speeds: on the card a unit (a dot) lasts 1000/wpm ms, so --wpm 20 is %2 wpm by\n"
+        "the PARIS standard of other trainers and keyers (1200/wpm ms: x1.2); on the\n"
+        "speaker the unit is 1200/wpm ms, the PARIS standard itself. The step timer's\n"
+        "rest after short characters and every word gap slows a text of words further:\n"
+        "--wpm 20 keys about %3 words a minute on the card, %4 on the speaker. The\n"
+        "manual's \"Speeds\" section has the table.\n"
+        "\n"
         "Exit status: 0 written, 1 failed, 2 bad arguments, 130 interrupted.\n");
-    return text.arg(qrmTable());
+    const auto one = [](double wpm) { return QString::number(wpm, 'f', 1); };
+    const auto card = engine::speedFigures(engine::OutputDevice::SoundCard, 20, 20);
+    const auto speaker = engine::speedFigures(engine::OutputDevice::PcSpeaker, 20, 20);
+    return text.arg(qrmTable(), QString::number(card.parisWpm), one(card.effectiveWpm),
+                    one(speaker.effectiveWpm));
+}
+
+audio::RenderJob renderJob(const RenderRequest& request, std::string text,
+                           audio::SpeechSamples* speech) {
+    audio::RenderJob job;
+    job.text = std::move(text);
+    job.settings = request.settings;
+    if (request.band.anyPartOn()) job.band = request.band;
+    job.softEdgesMs = request.softEdgesMs;
+    job.format = request.format;
+    job.path = request.output.toStdString();
+    job.speech = speech;
+    return job;
 }
 
 RenderRequest parseRenderArguments(const QStringList& args) {

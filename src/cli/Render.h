@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <string>
 
 #include "audio/band/BandConditions.h"
+#include "audio/render/RenderJob.h"
 #include "audio/render/Renderer.h"
 #include "audio/render/SoundFileWriter.h"
 
@@ -35,6 +37,11 @@ struct RenderRequest {
 /// Reads the arguments after "render" (help and version go before any mistake in the values,
 /// not before one in the option names). Any thread.
 RenderRequest parseRenderArguments(const QStringList& args);
+
+/// The job of a Render request: text (a sendableText()) into its output, on its band when any
+/// part of it is on.
+audio::RenderJob renderJob(const RenderRequest& request, std::string text,
+                           audio::SpeechSamples* speech);
 
 /// The "render" subcommand: keys a text file (or standard input) into an audio file, as a
 /// playback of the main window would, with no display. args are the arguments after "render".

@@ -1,6 +1,7 @@
 #include "toolkit/TextArea.h"
 
 #include "toolkit/Accessibility.h"
+#include "toolkit/TextBlocking.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,11 +22,9 @@ namespace {
 /// Longer words than this switch the wrapping to break anywhere.
 constexpr qsizetype LongWordCharacters = 256;
 
-/// A paragraph is split into blocks of about this many characters: each is laid out in a
-/// few milliseconds.
-constexpr qsizetype SplitCharacters = 4096;
-/// Laid out past the split, so that the line starting there is whole.
-constexpr qsizetype SplitLookahead = 1024;
+/// A paragraph is split into blocks of about 4096 characters: each is laid out in a few
+/// milliseconds.
+constexpr TextBlocking kBlocking;
 /// Appended characters put into the document per pass of the event loop.
 constexpr qsizetype SliceCharacters = 32768;
 
@@ -220,17 +220,10 @@ void TextArea::insertPending(qsizetype characters) {
     for (qsizetype from = 0; from < slice.size();) {
         // Whole short lines go in with one insertion. A new block takes the format of the one
         // it is split from, so that one must not continue a paragraph.
-        qsizetype end = from;
-        if (!continues(cursor.block())) {
-            qsizetype tail = cursor.block().length() - 1;
-            while (end < slice.size()) {
-                const qsizetype lineEnd = slice.indexOf(QLatin1Char('\n'), end);
-                const qsizetype stop = lineEnd < 0 ? slice.size() : lineEnd;
-                if (tail + (stop - end) > SplitCharacters) break;
-                end = lineEnd < 0 ? slice.size() : lineEnd + 1;
-                tail = 0;
-            }
-        }
+        const qsizetype end =
+            continues(cursor.block())
+                ? from
+                : kBlocking.wholeLinesEnd(slice, from, cursor.block().length() - 1);
         if (end > from) {
             cursor.insertText(slice.mid(from, end - from));
             from = end;
@@ -263,8 +256,7 @@ void TextArea::insertParagraphPiece(QTextCursor& cursor, QStringView piece) {
                             !(option.flags() & QTextOption::AddSpaceForLineAndParagraphSeparators);
     while (!piece.isEmpty()) {
         const QString tail = cursor.block().text();
-        if (!splittable || tail.size() + piece.size() <= SplitCharacters ||
-            tail.size() > 2 * SplitCharacters) {
+        if (!splittable || !kBlocking.needsSplit(tail.size(), piece.size())) {
             cursor.insertText(piece.toString());
             return;
         }
@@ -272,9 +264,7 @@ void TextArea::insertParagraphPiece(QTextCursor& cursor, QStringView piece) {
         // at the start of a line: the view then wraps both blocks exactly as it wraps the
         // whole paragraph.
         const QString probe =
-            tail +
-            piece.left(std::max<qsizetype>(SplitCharacters - tail.size(), 0) + SplitLookahead)
-                .toString();
+            tail + piece.left(kBlocking.probeLength(tail.size(), piece.size())).toString();
         QTextLayout lines(probe, document()->defaultFont());
         lines.setTextOption(option);
         lines.setCacheEnabled(false);
@@ -285,23 +275,15 @@ void TextArea::insertParagraphPiece(QTextCursor& cursor, QStringView piece) {
             starts.push_back(line.textStart());
         }
         lines.endLayout();
-        // A start inside the new text, followed by a whole line; the last within the split
-        // size, or else the first.
-        qsizetype split = -1;
-        for (std::size_t i = 1; i + 1 < starts.size(); ++i) {
-            if (starts[i] <= tail.size()) continue;
-            if (split < 0 || starts[i] <= SplitCharacters) split = starts[i];
-            if (starts[i] >= SplitCharacters) break;
-        }
-        if (split < 0) {
+        const std::optional<std::size_t> line = kBlocking.chooseSplit(starts, tail.size());
+        if (!line) {
             cursor.insertText(piece.toString());
             return;
         }
+        const qsizetype split = starts[*line];
         cursor.insertText(piece.left(split - tail.size()).toString());
         piece = piece.mid(split - tail.size());
-        m_splitLines.emplace_back(
-            cursor.block(),
-            static_cast<int>(std::find(starts.begin(), starts.end(), split) - starts.begin()));
+        m_splitLines.emplace_back(cursor.block(), static_cast<int>(*line));
         QTextBlockFormat continuation;
         continuation.setProperty(ContinuesParagraph, true);
         cursor.insertBlock(continuation);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/PracticeText.h"
+#include "engine/SpeedFigures.h"
 
 namespace training {
 namespace {
@@ -136,9 +137,10 @@ QString CheckReport::summary() const {
 QString CheckReport::plainText() const {
     QStringList lines;
     lines << summary();
-    lines << QStringLiteral("Speed: %1 wpm, spacing: %2 wpm")
-                 .arg(m_settings.wpm)
-                 .arg(m_settings.spacingWpm);
+    lines << QStringLiteral("Speed: %1, spacing: %2")
+                 .arg(QString::fromStdString(engine::speedAside(m_settings.device, m_settings.wpm)),
+                      QString::fromStdString(
+                          engine::speedAside(m_settings.device, m_settings.spacingWpm)));
     lines << QStringLiteral("Wrong: %1, missed: %2, extra: %3")
                  .arg(m_result.wrong)
                  .arg(m_result.missed)
@@ -162,9 +164,10 @@ QString CheckReport::html() const {
     } else {
         html += QStringLiteral("<p>Nothing has been sent yet. ");
     }
-    html += QStringLiteral("Speed %1 wpm, spacing %2 wpm.</p>")
-                .arg(m_settings.wpm)
-                .arg(m_settings.spacingWpm);
+    html += QStringLiteral("Speed %1, spacing %2.</p>")
+                .arg(QString::fromStdString(engine::speedAside(m_settings.device, m_settings.wpm)),
+                     QString::fromStdString(
+                         engine::speedAside(m_settings.device, m_settings.spacingWpm)));
     if (!m_findings.isEmpty()) {
         QStringList escaped;
         for (const QString& line : m_findings) escaped << line.toHtmlEscaped();

@@ -184,14 +184,15 @@ std::vector<CharErrorRate> CheckStore::errorRates(std::int32_t lastChecks,
 std::vector<CheckSummary> CheckStore::checks(ConditionsFilter filter) {
     std::vector<CheckSummary> list;
     auto q = m_history.read(
-        QStringLiteral("SELECT checked_at, wpm, accuracy, conditions, class_name FROM checks"
+        QStringLiteral("SELECT checked_at, wpm, accuracy, conditions, class_name, device"
+                       " FROM checks"
                        " WHERE %1"
                        " ORDER BY checked_at DESC, id DESC")
             .arg(filterSql(filter)));
     while (q && q->next()) {
         list.push_back({QDateTime::fromString(q->value(0).toString(), Qt::ISODateWithMs),
                         q->value(1).toInt(), q->value(2).toDouble(), q->value(3).toString(),
-                        q->value(4).toString()});
+                        q->value(4).toString(), deviceNamed(q->value(5).toString().toStdString())});
     }
     return list;
 }

@@ -45,6 +45,8 @@ struct CheckSummary {
     double accuracy;     ///< 0 to 1
     QString conditions;  ///< as stored; empty: clean
     QString className;   ///< the class the text came from; empty: none
+    /// The device it was keyed on, whose unit its speed is counted in.
+    engine::OutputDevice device = engine::OutputDevice::SoundCard;
 };
 
 /// One point of the accuracy chart.

@@ -16,6 +16,14 @@ const char* deviceName(engine::OutputDevice device) {
     return "";
 }
 
+engine::OutputDevice deviceNamed(std::string_view name) {
+    for (const engine::OutputDevice device :
+         {engine::OutputDevice::SoundCard, engine::OutputDevice::PcSpeaker}) {
+        if (name == deviceName(device)) return device;
+    }
+    return engine::OutputDevice::None;
+}
+
 void CopyRecord::keyed(std::uint8_t code) {
     m_text += engine::lowerCp1252(static_cast<char>(code));
 }

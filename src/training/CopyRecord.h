@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/KeyingSettings.h"
 
@@ -12,6 +13,8 @@ using KeyingSettings = engine::KeyingSettings;
 
 /// "SoundCard", "PCspeaker" or "" for no device: the captions of the device buttons.
 const char* deviceName(engine::OutputDevice device);
+/// The device of a deviceName; None for any other name.
+engine::OutputDevice deviceNamed(std::string_view name);
 
 /// What a playback really keyed, in order: Windows-1252 bytes after lowercasing, spaces
 /// included. It is what the learner heard, so a jump back to the start or a repeat shows up

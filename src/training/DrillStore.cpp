@@ -3,6 +3,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "training/CopyRecord.h"
+
 namespace training {
 namespace {
 
@@ -29,6 +31,9 @@ constexpr MigrationStep kDrillSteps[] = {
      " wpm INTEGER NOT NULL,"
      " time_ms INTEGER,"
      " PRIMARY KEY (run_id, position));"},
+    // Version 6 keeps the device each run was keyed on: its speeds mean 1000/wpm ms units on
+    // the sound card and 1200/wpm on the PC speaker. Older runs keep '' (not known).
+    {6, "ALTER TABLE drill_runs ADD COLUMN device TEXT NOT NULL DEFAULT '';"},
 };
 
 // Stored by name, so a reordered enum cannot change what old rows mean.
@@ -50,12 +55,12 @@ std::span<const MigrationStep> DrillStore::migrations() {
     return kDrillSteps;
 }
 
-bool DrillStore::save(const DrillRun& run, qint64* id) {
+bool DrillStore::save(const SavedDrillRun& run, qint64* id) {
     qint64 runId = 0;
     const bool saved = m_history.write(QStringLiteral("The drill"), [&](QSqlQuery& q) {
         q.prepare(
             QStringLiteral("INSERT INTO drill_runs (ran_at, mode, start_wpm, top_wpm, final_wpm,"
-                           " score, accuracy) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+                           " score, accuracy, device) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
         q.addBindValue(run.ranAt.toUTC().toString(Qt::ISODateWithMs));
         q.addBindValue(modeName(run.mode));
         q.addBindValue(run.startWpm);
@@ -63,6 +68,7 @@ bool DrillStore::save(const DrillRun& run, qint64* id) {
         q.addBindValue(run.finalWpm);
         q.addBindValue(static_cast<qlonglong>(run.score));
         q.addBindValue(run.accuracy);
+        q.addBindValue(QString::fromLatin1(deviceName(run.device)));
         if (!q.exec()) return false;
         runId = q.lastInsertId().toLongLong();
         q.prepare(
@@ -99,20 +105,21 @@ std::vector<DrillRunPoint> DrillStore::runs(const QString& sql, const QVariantLi
         p.topWpm = q->value(3).toInt();
         p.finalWpm = q->value(4).toInt();
         p.accuracy = q->value(5).toDouble();
+        p.device = deviceNamed(q->value(6).toString().toStdString());
         points.push_back(p);
     }
     return points;
 }
 
 std::vector<DrillRunPoint> DrillStore::bestRuns(DrillMode mode, std::int32_t limit) {
-    return runs(QStringLiteral("SELECT id, ran_at, score, top_wpm, final_wpm, accuracy"
+    return runs(QStringLiteral("SELECT id, ran_at, score, top_wpm, final_wpm, accuracy, device"
                                " FROM drill_runs WHERE mode = ?"
                                " ORDER BY score DESC, top_wpm DESC, ran_at, id LIMIT ?"),
                 {modeName(mode), limit});
 }
 
 std::vector<DrillRunPoint> DrillStore::runsOverTime(DrillMode mode) {
-    return runs(QStringLiteral("SELECT id, ran_at, score, top_wpm, final_wpm, accuracy"
+    return runs(QStringLiteral("SELECT id, ran_at, score, top_wpm, final_wpm, accuracy, device"
                                " FROM drill_runs WHERE mode = ? ORDER BY ran_at, id"),
                 {modeName(mode)});
 }

@@ -6,13 +6,14 @@
 #include <span>
 #include <vector>
 
+#include "engine/KeyingSettings.h"
 #include "training/HistoryDatabase.h"
 #include "training/SpeedDrill.h"
 
 namespace training {
 
 /// One finished speed-drill run as it is stored.
-struct DrillRun {
+struct SavedDrillRun {
     QDateTime ranAt;  ///< when the run ended
     DrillMode mode = DrillMode::Callsigns;
     std::int32_t startWpm = 0;  ///< [wpm]
@@ -20,6 +21,9 @@ struct DrillRun {
     std::int32_t finalWpm = 0;  ///< [wpm]
     std::int64_t score = 0;
     double accuracy = 0;  ///< 0 to 1
+    /// The device its items were keyed on, whose unit its speeds are counted in; None for the
+    /// runs stored before the device was kept.
+    engine::OutputDevice device = engine::OutputDevice::None;
     /// Every answered item in order; typed is UTF-8, reactionMs is the time the answer took.
     std::vector<DrillItemResult> items;
 };
@@ -29,9 +33,10 @@ struct DrillRunPoint {
     qint64 id = 0;       ///< the run's id, for items()
     qint64 ranAtMs = 0;  ///< [ms since the epoch, UTC]
     std::int64_t score = 0;
-    std::int32_t topWpm = 0;    ///< [wpm]
-    std::int32_t finalWpm = 0;  ///< [wpm]
-    double accuracy = 0;        ///< 0 to 1
+    std::int32_t topWpm = 0;                                   ///< [wpm]
+    std::int32_t finalWpm = 0;                                 ///< [wpm]
+    double accuracy = 0;                                       ///< 0 to 1
+    engine::OutputDevice device = engine::OutputDevice::None;  ///< None: not stored
 };
 
 /// The speed drill's runs in the history: tables drill_runs and drill_items. Get it as
@@ -46,7 +51,7 @@ public:
 
     /// Saves a run with its items in one transaction. False when it could not be written.
     /// id receives the new run's id.
-    bool save(const DrillRun& run, qint64* id = nullptr);
+    bool save(const SavedDrillRun& run, qint64* id = nullptr);
 
     /// The limit best runs of mode: highest score first, then highest top speed, then oldest.
     std::vector<DrillRunPoint> bestRuns(DrillMode mode, std::int32_t limit);

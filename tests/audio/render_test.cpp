@@ -16,6 +16,7 @@
 #include "audio/render/FileOutput.h"
 #include "audio/render/Renderer.h"
 #include "audio/render/SoundFileWriter.h"
+#include "engine/SpeedFigures.h"
 #include "engine/Timing.h"
 #include "engine/UserError.h"
 #include "measure/RhythmAnalysis.h"
@@ -135,6 +136,33 @@ TEST(RenderTimeline, PcSpeaker_SquareWaveOnItsOwnTiming) {
     EXPECT_EQ(got[2400], widened(254));
     EXPECT_TRUE(std::all_of(got.begin() + 2400, got.begin() + 4800,
                             [&](auto v) { return v == widened(254) || v == widened(0); }));
+}
+
+// The effective speed quoted beside each setting is the one a playback keys: one more "paris "
+// lengthens the rendering by exactly the word the figure is worked out from.
+TEST(RenderTimeline, OneMoreWord_TakesTheWordOfTheSpeedFigures) {
+    struct Case {
+        engine::OutputDevice device;
+        std::int32_t wpm, spacing;
+    };
+    for (const Case c :
+         {Case{engine::OutputDevice::SoundCard, 20, 20},
+          Case{engine::OutputDevice::SoundCard, 12, 12},
+          Case{engine::OutputDevice::SoundCard, 7, 7}, Case{engine::OutputDevice::SoundCard, 25, 6},
+          Case{engine::OutputDevice::PcSpeaker, 20, 20},
+          Case{engine::OutputDevice::PcSpeaker, 13, 13}}) {
+        SCOPED_TRACE(std::to_string(int(c.device)) + " " + std::to_string(c.wpm) + "/" +
+                     std::to_string(c.spacing));
+        RenderSettings s;
+        s.device = c.device;
+        s.wpm = c.wpm;
+        s.spacingWpm = c.spacing;
+        const auto one = render("paris ", s);
+        const auto two = render("paris paris ", s);
+        const auto figures = engine::speedFigures(c.device, c.wpm, c.spacing);
+        EXPECT_EQ(std::int64_t(two.size() - one.size()),
+                  std::int64_t(figures.wordMs) * s.sampleRate / 1000);
+    }
 }
 
 TEST(RenderTimeline, DecodesBackToTheText) {

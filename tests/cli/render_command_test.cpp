@@ -129,13 +129,30 @@ TEST_F(RenderCommand, Help_PrintsUsageAndSucceeds) {
     EXPECT_EQ(run({"--help"}), 0);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("Usage: dravelkine render [options] INPUT|- -o OUTPUT", 0), 0u) << out;
-    for (const char* option : {"--wpm",      "--spacing",    "--tone",
-                               "--rate",     "--volume",     "--device",
-                               "--voice",    "--soft-edges", "--format",
-                               "--encoding", "--version",    "--conditions",
-                               "--snr",      "--bandwidth",  "--qsb",
-                               "--qsb-sine", "--flutter",    "--qrn",
-                               "--qrm",      "--seed",       "'Contest pile-up'"}) {
+    for (const char* option : {"--wpm",
+                               "--spacing",
+                               "--tone",
+                               "--rate",
+                               "--volume",
+                               "--device",
+                               "--voice",
+                               "--soft-edges",
+                               "--format",
+                               "--encoding",
+                               "--version",
+                               "--conditions",
+                               "--snr",
+                               "--bandwidth",
+                               "--qsb",
+                               "--qsb-sine",
+                               "--flutter",
+                               "--qrn",
+                               "--qrm",
+                               "--seed",
+                               "'Contest pile-up'",
+                               "1000/wpm ms, so --wpm 20 is 24 wpm",
+                               "about 23.3 words a minute",
+                               "19.4 on the speaker"}) {
         EXPECT_NE(out.find(option), std::string::npos) << option;
     }
 }

@@ -12,7 +12,7 @@ TEST(CheckReport, WritesThePlainTextResult) {
     const QString text = CheckReport(r, {20, 15, 700, engine::OutputDevice::SoundCard}).plainText();
     EXPECT_EQ(text,
               "Accuracy: 57.1 % (4 of 7 characters correct)\n"
-              "Speed: 20 wpm, spacing: 15 wpm\n"
+              "Speed: 20 wpm (24 PARIS), spacing: 15 wpm (18 PARIS)\n"
               "Wrong: 1, missed: 2, extra: 1\n"
               "Q missed 2 of 3\n5 copied as 4 once\nExtra E once\n"
               "Sent: qa qb qc 5\nCopied: a qeb c 4");
@@ -27,7 +27,7 @@ TEST(CheckReport, WritesTheSameSummaryAsHtml_EscapingTheCopyAndMarkingEachPlace)
     const QString html = CheckReport(r, {20, 15, 700, engine::OutputDevice::SoundCard}).html();
     EXPECT_TRUE(
         html.contains("<p><b>Accuracy: 100.0 %</b> (4 of 4 characters correct). "
-                      "Speed 20 wpm, spacing 15 wpm.</p>"))
+                      "Speed 20 wpm (24 PARIS), spacing 15 wpm (18 PARIS).</p>"))
         << html.toStdString();
     EXPECT_TRUE(html.contains("<p>Extra &amp; once<br>Extra &lt; once</p>")) << html.toStdString();
     const QString extra = "<span style=\"color:#1f4fbf; text-decoration:overline\">%1</span>";

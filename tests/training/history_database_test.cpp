@@ -284,6 +284,7 @@ const char* const kWrittenSchema[] = {
     " PRIMARY KEY (run_id, position));",
     "ALTER TABLE checks ADD COLUMN conditions TEXT;",
     "ALTER TABLE checks ADD COLUMN class_name TEXT;",
+    "ALTER TABLE drill_runs ADD COLUMN device TEXT NOT NULL DEFAULT '';",
 };
 constexpr int kWrittenVersion = static_cast<int>(std::size(kWrittenSchema));
 
@@ -338,7 +339,8 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
         std::int32_t highestPassed;
         std::optional<std::int32_t> chosenLesson;
     };
-    for (const Case c : {Case{1, 0, std::nullopt}, Case{2, 7, 8}, Case{3, 7, 8}, Case{4, 7, 8}}) {
+    for (const Case c :
+         {Case{1, 0, std::nullopt}, Case{2, 7, 8}, Case{3, 7, 8}, Case{4, 7, 8}, Case{5, 7, 8}}) {
         SCOPED_TRACE(c.version);
         QTemporaryDir dir;
         const QString path = dir.filePath("copy-checks.sqlite");
@@ -348,6 +350,11 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
         if (c.version >= 2) {
             scripts << "UPDATE checks SET pass_mark = 0.7 WHERE id = 1"
                     << "INSERT INTO course VALUES (1, 8, 1)";
+        }
+        if (c.version >= 3) {
+            scripts << "INSERT INTO drill_runs (ran_at, mode, start_wpm, top_wpm, final_wpm,"
+                       " score, accuracy) VALUES ('2027-01-15T09:00:00.000Z', 'Words', 20, 24,"
+                       " 22, 300, 0.9)";
         }
         scripts << QStringLiteral("PRAGMA user_version = %1").arg(c.version);
         runSql(path, scripts);
@@ -383,6 +390,10 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
                   "2027-01-15T08:00:05.000Z,12,10,700,PCspeaker,2,2,0,0,1,100.0,,"
                   "a 1/1; b 1/1; +e 1,ab,abe,");
         EXPECT_EQ(checks.checks(ConditionsFilter::Clean).size(), 2u) << "older checks were clean";
+        const auto listed = checks.checks();
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed[0].device, engine::OutputDevice::PcSpeaker) << "the newest first";
+        EXPECT_EQ(listed[1].device, engine::OutputDevice::SoundCard);
         EXPECT_TRUE(checks.checks(ConditionsFilter::WithConditions).empty());
 
         CourseStore& course = history.store<CourseStore>();
@@ -404,11 +415,21 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
         EXPECT_EQ(checks.count(), 3);
         DrillStore& drills = history.store<DrillStore>();
         EXPECT_TRUE(drills.runsOverTime(DrillMode::Callsigns).empty());
-        DrillRun run;
+        SavedDrillRun run;
         run.ranAt = QDateTime::fromSecsSinceEpoch(1'800'000'100, Qt::UTC);
         run.startWpm = run.topWpm = run.finalWpm = 20;
+        run.device = engine::OutputDevice::PcSpeaker;
         ASSERT_TRUE(drills.save(run)) << history.message().toStdString();
-        EXPECT_EQ(drills.runsOverTime(DrillMode::Callsigns).size(), 1u);
+        const auto saved = drills.runsOverTime(DrillMode::Callsigns);
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(saved[0].device, engine::OutputDevice::PcSpeaker);
+        if (c.version >= 3) {
+            // A run stored before the device was kept says so rather than guessing one.
+            const auto old = drills.runsOverTime(DrillMode::Words);
+            ASSERT_EQ(old.size(), 1u);
+            EXPECT_EQ(old[0].topWpm, 24);
+            EXPECT_EQ(old[0].device, engine::OutputDevice::None);
+        }
         CheckEntry heard = entry("abc", "abc", 22, 120);
         heard.conditions = QStringLiteral("Weak signal; seed 3; filter 400 Hz; noise 3 dB SNR");
         ASSERT_TRUE(checks.save(heard)) << history.message().toStdString();
@@ -518,7 +539,7 @@ TEST(DrillStore, KeepsRunsAndItemsPerMode_BestFirstAndOverTimeOldestFirst) {
         HistoryDatabase history(path);
         DrillStore& store = history.store<DrillStore>();
         for (const Run& r : kRuns) {
-            DrillRun run;
+            SavedDrillRun run;
             run.ranAt = QDateTime::fromSecsSinceEpoch(1'800'000'000 + r.secondsAfter, Qt::UTC);
             run.mode = r.mode;
             run.startWpm = 20;

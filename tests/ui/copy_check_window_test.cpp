@@ -71,7 +71,7 @@ TEST_F(CopyCheckWindowTest, ChecksTheCopyAtTheEndOfThePlayback_AndShowsMarksAndT
     const QString text = w.findChild<QPlainTextEdit*>("resultText")->toPlainText();
     EXPECT_TRUE(
         text.startsWith("Accuracy: 81.8 % (9 of 11 characters correct)\n"
-                        "Speed: 12 wpm, spacing: 10 wpm\n"
+                        "Speed: 12 wpm (14 PARIS), spacing: 10 wpm (12 PARIS)\n"
                         "Wrong: 1, missed: 1, extra: 0\n"
                         "I missed 1 of 1\nN copied as M once\n"))
         << text.toStdString();

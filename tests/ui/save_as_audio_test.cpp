@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Form1Fixture.h"
+#include "audio/render/Renderer.h"
+#include "cli/Render.h"
 #include "engine/UserError.h"
 #include "ui/main/SaveAsAudio.h"
 
@@ -141,6 +143,52 @@ TEST_F(SaveAsAudio, OnTheBand_TheFileIsKeyedAtTheLiveOutputsRate) {
         sf_close(file);
         EXPECT_EQ(info.samplerate, c.fileRate) << c.toneHz << " Hz at " << c.sampleRate;
     }
+}
+
+// The window and the command hand the same job to one pipeline: the same text and settings
+// give the same file, byte for byte, clean, with soft edges and on the band.
+TEST_F(SaveAsAudio, TheRenderCommandWritesTheSameBytesForTheSameJob) {
+    const fs::path input = dir / "input.txt";
+    std::ofstream(input) << "Paris 73";
+    engine::KeyingSettings keying;
+    keying.wpm = 18;
+    keying.spacingWpm = 9;
+    keying.toneHz = 700;
+    keying.sampleRate = 8000;
+    keying.amplitude = audio::amplitudeForVolume(60);
+    struct Case {
+        const char* name;
+        audio::BandSettings band;
+        QStringList options;
+    };
+    audio::BandSettings soft;
+    soft.softEdgesMs = 4;
+    audio::BandSettings busy;
+    busy.on = true;
+    busy.conditions = *audio::findBandPreset("Busy band");
+    const Case cases[] = {
+        {"clean", {}, {}},
+        {"soft", soft, {"--soft-edges", "4"}},
+        {"band", busy, {"--conditions", "Busy band"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* extension : {".wav", ".mp3"}) {
+            const std::string name = std::string(c.name) + extension;
+            SCOPED_TRACE(name);
+            target = dir / ("window-" + name);
+            ui::saveAsAudio("Paris 73", engine::FixedSettings(keying), c.band, nullptr, form.get());
+            const QString command = QString::fromStdString((dir / ("command-" + name)).string());
+            ASSERT_EQ(cli::runRender(QStringList{"--wpm", "18", "--spacing", "9", "--tone", "700",
+                                                 "--rate", "8000", "--volume", "60", "-o", command,
+                                                 QString::fromStdString(input.string())} +
+                                     c.options),
+                      0);
+            const std::string window = bytes("window-" + name);
+            EXPECT_GT(window.size(), 1000u);
+            EXPECT_TRUE(window == bytes("command-" + name));
+        }
+    }
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
 }
 
 TEST_F(SaveAsAudio, ABadFieldShowsItsMessageAndWritesNothing) {

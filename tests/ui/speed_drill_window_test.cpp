@@ -173,7 +173,7 @@ TEST_F(SpeedDrillWindowTest, ThreeItemRun_RightWrongAndReplayed_StepsSpeedScores
     answer(first);
     EXPECT_EQ(nextBeep(), SpeedDrillWindow::kRightBeepHz);
     EXPECT_EQ(shown("result"), QString("Sent %1, typed %1: right").arg(first.c_str()));
-    EXPECT_EQ(shown("speed"), "Speed: 22 wpm");
+    EXPECT_EQ(shown("speed"), "Speed: 22 wpm, 26 PARIS");
     const auto firstPoints = static_cast<std::int64_t>(first.size()) * 20;
     EXPECT_EQ(shown("score"), QString("Score: %1, item 1 of 3").arg(firstPoints));
     EXPECT_EQ(unread(), 0u) << "the next item waits for its pause";
@@ -185,7 +185,7 @@ TEST_F(SpeedDrillWindowTest, ThreeItemRun_RightWrongAndReplayed_StepsSpeedScores
     answer("q");
     EXPECT_EQ(nextBeep(), SpeedDrillWindow::kWrongBeepHz);
     EXPECT_EQ(shown("result"), QString("Sent %1, typed q: wrong").arg(second.c_str()));
-    EXPECT_EQ(shown("speed"), "Speed: 19 wpm");
+    EXPECT_EQ(shown("speed"), "Speed: 19 wpm, 23 PARIS");
     EXPECT_EQ(shown("score"), QString("Score: %1, item 2 of 3").arg(firstPoints));
 
     // Replayed once at 19 wpm (a second replay keys nothing), then right: half its points.
@@ -198,9 +198,10 @@ TEST_F(SpeedDrillWindowTest, ThreeItemRun_RightWrongAndReplayed_StepsSpeedScores
     EXPECT_EQ(nextBeep(), SpeedDrillWindow::kRightBeepHz) << "a replayed item is still right";
     const auto total = firstPoints + static_cast<std::int64_t>(third.size()) * 19 / 2;
     EXPECT_EQ(shown("score"), QString("Score: %1, item 3 of 3").arg(total));
-    EXPECT_EQ(shown("summary"), QString("Run over: score %1, top speed 22 wpm, final speed 21 wpm,"
-                                        " accuracy 66.6 %, 2 of 3 right")
-                                    .arg(total));
+    EXPECT_EQ(shown("summary"),
+              QString("Run over: score %1, top speed 22 wpm (26 PARIS), final speed 21 wpm"
+                      " (25 PARIS), accuracy 66.6 %, 2 of 3 right")
+                  .arg(total));
     auto* missed = child<QTableWidget>("missed");
     ASSERT_EQ(missed->rowCount(), 1);
     EXPECT_EQ(missed->item(0, 0)->text().toStdString(), second);
@@ -224,6 +225,46 @@ TEST_F(SpeedDrillWindowTest, ThreeItemRun_RightWrongAndReplayed_StepsSpeedScores
     EXPECT_EQ(items[2].wpm, 19);
     EXPECT_TRUE(items[2].replayed);
     EXPECT_FALSE(items[0].replayed);
+    EXPECT_EQ(runs[0].device, engine::OutputDevice::SoundCard);
+}
+
+// A run's messages belong to it: the next run starts without "saved" news of the last one,
+// and a failed start says why in their place.
+TEST_F(SpeedDrillWindowTest, ANewRun_ClearsTheLastRunsMessages) {
+    showWindow();
+    child<QSpinBox>("runLength")->setValue(1);
+    child<QPushButton>("startButton")->click();
+    answer(nextItem(20));
+    ASSERT_EQ(shown("message"), "The run is saved in the history.");
+    ASSERT_FALSE(shown("summary").isEmpty());
+
+    child<QPushButton>("startButton")->click();
+    EXPECT_EQ(shown("message"), "");
+    EXPECT_EQ(shown("summary"), "");
+    EXPECT_EQ(shown("result"), "");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(shown("message"), "") << "a run with no answer is not saved, nor said to be";
+}
+
+// On the PC speaker the unit is already PARIS's: the figures beside the speeds say so, and the
+// history keeps the device each run was keyed on.
+TEST_F(SpeedDrillWindowTest, PcSpeakerRun_ShowsItsOwnParisFigureAndKeepsItsDevice) {
+    session.settings->device = engine::OutputDevice::PcSpeaker;
+    showWindow();
+    child<QSpinBox>("runLength")->setValue(1);
+    child<QPushButton>("startButton")->click();
+    EXPECT_EQ(shown("speed"), "Speed: 20 wpm, 20 PARIS");
+    answer("q");
+    EXPECT_TRUE(
+        shown("summary").contains("top speed 20 wpm (20 PARIS), final speed 17 wpm "
+                                  "(17 PARIS)"))
+        << shown("summary").toStdString();
+    auto* tabs = child<QTabWidget>("tabs");
+    tabs->setCurrentIndex(1);
+    auto* best = child<QTableWidget>("bestRuns");
+    ASSERT_EQ(best->rowCount(), 1);
+    EXPECT_EQ(best->item(0, 2)->text(), "20 (20 PARIS)");
+    EXPECT_EQ(best->item(0, 3)->text(), "17 (17 PARIS)");
 }
 
 TEST_F(SpeedDrillWindowTest, EachModeDrawsFromItsOwnItemsAndKeepsItsRunsApart) {
@@ -411,7 +452,7 @@ TEST_F(SpeedDrillWindowTest, HistoryTab_ChartsAndListsTheRunsOfTheModeChosen) {
         {training::DrillMode::Words, QTime(10, 0), 400, 18},
     };
     for (const Saved& s : saved) {
-        training::DrillRun run;
+        training::SavedDrillRun run;
         run.ranAt = QDateTime(day, s.at);
         run.mode = s.mode;
         run.startWpm = 20;

@@ -199,7 +199,7 @@ void seedDrills(training::HistoryDatabase& history) {
     };
     auto& store = history.store<training::DrillStore>();
     for (const Run& run : runs) {
-        training::DrillRun saved;
+        training::SavedDrillRun saved;
         saved.ranAt = run.ranAt;
         saved.mode = training::DrillMode::Callsigns;
         saved.startWpm = 20;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "engine/PracticeText.h"
+#include "engine/SpeedFigures.h"
 #include "net/classmode/BrokerAddress.h"
 #include "practice/PracticeTextTarget.h"
 #include "toolkit/Accessibility.h"
@@ -45,6 +46,11 @@ namespace {
 
 using namespace net::classmode;
 using toolkit::named;
+
+// A text's speeds in PARIS terms as they sound on this machine's device.
+QString parisOf(const ClassKeying& keying, engine::OutputDevice device) {
+    return QString::fromStdString(engine::parisPair(device, keying.wpm, keying.spacingWpm));
+}
 
 // The characters the weak-character chart shows at most, the weakest first.
 constexpr int kChartedCharacters = 20;
@@ -461,11 +467,13 @@ void ClassWindow::sendToClass() {
     showStatus(QStringLiteral("Sent to class \"%1\": %2 characters%3.")
                    .arg(m_activeClass)
                    .arg(length)
-                   .arg(text.keying ? QStringLiteral(" at %1/%2 wpm, %3 Hz")
-                                          .arg(text.keying->wpm)
-                                          .arg(text.keying->spacingWpm)
-                                          .arg(text.keying->toneHz)
-                                    : QStringLiteral(", each learner at his own settings")));
+                   .arg(text.keying
+                            ? QStringLiteral(" at %1/%2 wpm (%4), %3 Hz")
+                                  .arg(text.keying->wpm)
+                                  .arg(text.keying->spacingWpm)
+                                  .arg(text.keying->toneHz)
+                                  .arg(parisOf(*text.keying, m_training.session().outputDevice()))
+                            : QStringLiteral(", each learner at his own settings")));
 }
 
 void ClassWindow::startText(const ClassText& text) {
@@ -480,15 +488,17 @@ void ClassWindow::startText(const ClassText& text) {
     session.hideTextWhilePlaying();
     m_currentTextId = text.id;
     m_training.window<CopyCheckWindow>(CopyCheckWindow::kWindowName).openForClass(m_activeClass);
-    toolkit::showText(m_lastText,
-                      QStringLiteral("Text of %1 received: %2 characters%3. Copy it in the "
-                                     "\"Copy check\" window.")
-                          .arg(timeText(text.sentAt))
-                          .arg(text.text.size())
-                          .arg(text.keying ? QStringLiteral(" at %1/%2 wpm")
-                                                 .arg(text.keying->wpm)
-                                                 .arg(text.keying->spacingWpm)
-                                           : QString()));
+    toolkit::showText(
+        m_lastText,
+        QStringLiteral("Text of %1 received: %2 characters%3. Copy it in the "
+                       "\"Copy check\" window.")
+            .arg(timeText(text.sentAt))
+            .arg(text.text.size())
+            .arg(text.keying ? QStringLiteral(" at %1/%2 wpm (%3)")
+                                   .arg(text.keying->wpm)
+                                   .arg(text.keying->spacingWpm)
+                                   .arg(parisOf(*text.keying, m_training.session().outputDevice()))
+                             : QString()));
     m_startTimer->start();
 }
 

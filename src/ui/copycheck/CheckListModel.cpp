@@ -1,5 +1,6 @@
 #include "ui/copycheck/CheckListModel.h"
 
+#include "engine/SpeedFigures.h"
 #include "training/CheckReport.h"
 
 namespace ui {
@@ -30,7 +31,7 @@ QVariant CheckListModel::data(const QModelIndex& index, int role) const {
         case Time:
             return check.checkedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         case Speed:
-            return QString::number(check.wpm);
+            return QString::fromStdString(engine::speedCell(check.device, check.wpm));
         case Accuracy:
             return training::percentFigure(check.accuracy);
         case Conditions:

@@ -28,11 +28,13 @@
 #include <functional>
 
 #include "engine/PracticeText.h"
+#include "engine/SpeedFigures.h"
 #include "practice/DrillItems.h"
 #include "toolkit/Accessibility.h"
 #include "toolkit/DateAxis.h"
 #include "toolkit/Dispatch.h"
 #include "toolkit/Placing.h"
+#include "toolkit/SpeedBox.h"
 #include "training/CheckReport.h"
 #include "training/CourseStore.h"
 #include "training/KochCourse.h"
@@ -85,6 +87,10 @@ std::int64_t steadyNowNs() {
 
 QString shortDateTime(qint64 ms) {
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
+}
+
+QString storedSpeed(std::int32_t wpm, engine::OutputDevice device) {
+    return QString::fromStdString(engine::speedCell(device, wpm));
 }
 
 // What the history chart shows, for those who cannot see it.
@@ -194,6 +200,7 @@ SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, Q
     m_startSpeed =
         toolkit::namedSpinBox("startSpeed", QStringLiteral("Start speed (wpm):"),
                               training::kDrillMinWpm, training::kDrillMaxWpm, defaults.startWpm);
+    toolkit::showParisBeside(m_startSpeed, [this] { return m_training.session().outputDevice(); });
     m_runLength = toolkit::namedSpinBox("runLength", QStringLiteral("Run length (items):"), 1, 1000,
                                         defaults.runLength);
     m_stepUp = toolkit::namedSpinBox("stepUp", QStringLiteral("Step up (wpm):"), 0, 20,
@@ -316,7 +323,8 @@ SpeedDrillWindow::~SpeedDrillWindow() {
 }
 
 bool SpeedDrillWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_answer && event->type() == QEvent::KeyPress && m_current && !m_firstKeyNs) {
+    if (watched == m_answer && event->type() == QEvent::KeyPress && m_run && m_run->current() &&
+        !m_firstKeyNs) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool modifierOnly = key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control ||
                                   key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta ||
@@ -329,7 +337,7 @@ bool SpeedDrillWindow::eventFilter(QObject* watched, QEvent* event) {
 std::optional<std::int64_t> SpeedDrillWindow::reactionMs() const {
     // A character's reaction runs from its end as heard to the first key press; a press before
     // that end (the learner knew it from its start) counts as no delay at all.
-    if (m_characters && m_heardEndNs && m_firstKeyNs) {
+    if (m_run && m_run->reactsOnFirstKey() && m_heardEndNs && m_firstKeyNs) {
         return std::max<std::int64_t>(*m_firstKeyNs - *m_heardEndNs, 0) / 1'000'000;
     }
     // Without an audio clock, or for a whole word: from the end of the keying to Enter.
@@ -351,47 +359,51 @@ void SpeedDrillWindow::startRun() {
     settings.stepUpWpm = m_stepUp->value();
     settings.stepDownWpm = m_stepDown->value();
 
-    m_pool.clear();
-    m_deck.reset();
-    m_characters.reset();
-    practice::Random& random = m_training.random();
+    std::unique_ptr<training::DrillItemSource> items;
+    QString note;
     switch (settings.mode) {
-        case training::DrillMode::Callsigns:
+        case training::DrillMode::Callsigns: {
             if (!m_callList) {
                 m_callList = practice::readCallList(std::string(practice::kContestCallListPath));
             }
-            m_pool = *m_callList;
-            if (m_pool.empty()) {
-                m_pool = practice::generateCalls(settings.runLength, random);
+            std::vector<std::string> calls = *m_callList;
+            if (calls.empty()) {
+                calls = practice::generateCalls(settings.runLength, m_training.random());
                 if (!m_toldNoCallList) {
-                    say(QStringLiteral("The call list %1 was not found: the calls are made up.")
-                            .arg(QString::fromUtf8(practice::kContestCallListPath.data(),
-                                                   practice::kContestCallListPath.size())));
+                    note = QStringLiteral("The call list %1 was not found: the calls are made up.")
+                               .arg(QString::fromUtf8(practice::kContestCallListPath.data(),
+                                                      practice::kContestCallListPath.size()));
                     m_toldNoCallList = true;
                 }
             }
+            items = std::make_unique<training::ListItems>(std::move(calls));
             break;
+        }
         case training::DrillMode::Words: {
             const QString path = drillWordListPath();
-            if (!path.isEmpty()) m_pool = practice::readWordList(path.toStdString());
-            if (m_pool.empty()) {
+            std::vector<std::string> words;
+            if (!path.isEmpty()) words = practice::readWordList(path.toStdString());
+            if (words.empty()) {
                 say(QStringLiteral("The word list drill-words.txt was not found."));
                 return;
             }
+            items = std::make_unique<training::ListItems>(std::move(words));
             break;
         }
         case training::DrillMode::Characters: {
             const training::CourseProgress progress =
                 m_training.history().store<training::CourseStore>().progress();
-            m_characters.emplace(training::drillCharacterSet(training::currentLesson(progress)));
+            items = std::make_unique<training::CharacterItems>(
+                training::drillCharacterSet(training::currentLesson(progress)));
             break;
         }
     }
-    if (!m_pool.empty()) m_deck.emplace(m_pool.size());
 
     m_base = *base;
-    m_startWpm = settings.startWpm;
-    m_drill.emplace(settings);
+    m_run.emplace(settings, std::move(items));
+    m_run->setMessage(note.toStdString());
+    // The last run's messages go with it: a screen reader would take them as news of this one.
+    say(note);
     m_missed->setRowCount(0);
     m_reactions->setRowCount(0);
     m_reactions->hide();
@@ -406,24 +418,9 @@ void SpeedDrillWindow::startRun() {
     nextItem();
 }
 
-std::optional<std::string> SpeedDrillWindow::drawItem() {
-    if (m_characters) {
-        const char c = m_characters->draw(m_training.random());
-        if (c == '\0') return std::nullopt;
-        return std::string(1, c);
-    }
-    const std::optional<std::size_t> index = m_deck->draw(m_training.random());
-    if (!index) return std::nullopt;
-    return m_pool[*index];
-}
-
 void SpeedDrillWindow::nextItem() {
-    if (!m_drill) return;
-    if (!m_drill->finished()) {
-        m_current = drawItem();
-        if (!m_current) m_drill->endEarly();
-    }
-    if (m_drill->finished()) {
+    if (!m_run) return;
+    if (!m_run->nextItem(m_training.random())) {
         finishRun();
         return;
     }
@@ -435,13 +432,13 @@ void SpeedDrillWindow::keyItem() {
     audio::Player& main = m_training.session().player();
     if (main.state().Running) main.stop();
     engine::KeyingSettings step = m_base;
-    step.wpm = m_drill->currentWpm();
+    step.wpm = m_run->currentWpm();
     step.spacingWpm = step.wpm;
     step.voice = engine::VoicePlacement::None;  // a spoken character gives the answer away
     step.hideText = false;
     step.repeat = false;
     m_settings.set(step);
-    m_text.assign(*m_current);
+    m_text.assign(*m_run->current());
     m_sinceKeyed.invalidate();
     m_heardEndNs.reset();
     m_firstKeyNs.reset();
@@ -456,22 +453,19 @@ void SpeedDrillWindow::keyItem() {
 }
 
 void SpeedDrillWindow::checkAnswer() {
-    if (!m_drill || !m_current) return;
+    if (!m_run || !m_run->current()) return;
     if (m_player->state().Running) m_player->stop();
     const std::string typed = engine::toCp1252(m_answer->text());
-    const std::optional<std::int64_t> timeMs = reactionMs();
-    const training::DrillItemResult result = m_drill->answer(*m_current, typed, timeMs);
-    if (m_characters) m_characters->record(result.sent.front(), result.right, timeMs);
+    const training::DrillItemResult result = m_run->answer(typed, reactionMs());
     toolkit::showText(m_result,
                       QStringLiteral("Sent %1, typed %2: %3")
                           .arg(engine::fromCp1252(result.sent), engine::fromCp1252(result.typed),
                                result.right ? QStringLiteral("right") : QStringLiteral("wrong")));
     m_training.session().outlets().output.beep(result.right ? kRightBeepHz : kWrongBeepHz, kBeepMs);
     m_answer->clear();
-    m_current.reset();
     m_replayButton->setEnabled(false);
     showProgress();
-    if (m_drill->finished()) {
+    if (m_run->finished()) {
         finishRun();
     } else {
         m_nextTimer->start();
@@ -479,40 +473,44 @@ void SpeedDrillWindow::checkAnswer() {
 }
 
 void SpeedDrillWindow::replayItem() {
-    if (!m_drill || !m_current || !m_drill->replay()) return;
+    if (!m_run || !m_run->replay()) return;
     m_replayButton->setEnabled(false);
     keyItem();
 }
 
 void SpeedDrillWindow::endRun() {
-    if (!m_drill) return;
+    if (!m_run) return;
     m_nextTimer->stop();
     if (m_player->state().Running) m_player->stop();
-    m_drill->endEarly();
+    m_run->endEarly();
     finishRun();
 }
 
 void SpeedDrillWindow::showProgress() {
-    const training::DrillSummary now = m_drill->summary();
-    toolkit::showText(m_speed, QStringLiteral("Speed: %1 wpm").arg(m_drill->currentWpm()));
+    const training::DrillSummary now = m_run->summary();
+    toolkit::showText(
+        m_speed,
+        QStringLiteral("Speed: %1")
+            .arg(QString::fromStdString(engine::speedText(m_base.device, m_run->currentWpm()))));
     toolkit::showText(m_score, QStringLiteral("Score: %1, item %2 of %3")
                                    .arg(now.score)
                                    .arg(now.answered)
-                                   .arg(m_drill->settings().runLength));
+                                   .arg(m_run->settings().runLength));
 }
 
 void SpeedDrillWindow::finishRun() {
-    if (!m_drill) return;
-    const training::DrillSummary summary = m_drill->summary();
-    toolkit::showText(m_summary,
-                      QStringLiteral("Run over: score %1, top speed %2 wpm, final speed %3 wpm,"
-                                     " accuracy %4, %5 of %6 right")
-                          .arg(summary.score)
-                          .arg(summary.topWpm)
-                          .arg(summary.finalWpm)
-                          .arg(training::formatPercent(summary.accuracy))
-                          .arg(summary.right)
-                          .arg(summary.answered));
+    if (!m_run) return;
+    const training::DrillSummary summary = m_run->summary();
+    const auto aside = [this](std::int32_t wpm) {
+        return QString::fromStdString(engine::speedAside(m_base.device, wpm));
+    };
+    toolkit::showText(m_summary, QStringLiteral("Run over: score %1, top speed %2, final speed %3,"
+                                                " accuracy %4, %5 of %6 right")
+                                     .arg(summary.score)
+                                     .arg(aside(summary.topWpm), aside(summary.finalWpm),
+                                          training::formatPercent(summary.accuracy))
+                                     .arg(summary.right)
+                                     .arg(summary.answered));
     m_missed->setRowCount(static_cast<int>(summary.missed.size()));
     for (int row = 0; row < m_missed->rowCount(); ++row) {
         const training::DrillItemResult& item = summary.missed[static_cast<std::size_t>(row)];
@@ -520,23 +518,12 @@ void SpeedDrillWindow::finishRun() {
     }
     showReactions(summary);
     if (summary.answered > 0) {
-        training::DrillRun run;
-        run.ranAt = QDateTime::currentDateTimeUtc();
-        run.mode = m_drill->settings().mode;
-        run.startWpm = m_startWpm;
-        run.topWpm = summary.topWpm;
-        run.finalWpm = summary.finalWpm;
-        run.score = summary.score;
-        run.accuracy = summary.accuracy;
-        run.items = m_drill->results();
-        for (training::DrillItemResult& item : run.items) {
-            item.sent = engine::fromCp1252(item.sent).toStdString();
-            item.typed = engine::fromCp1252(item.typed).toStdString();
-        }
         training::HistoryDatabase& history = m_training.history();
-        say(history.store<training::DrillStore>().save(run)
-                ? QStringLiteral("The run is saved in the history.")
-                : history.message());
+        const bool saved = history.store<training::DrillStore>().save(
+            m_run->record(QDateTime::currentDateTimeUtc(), m_base.device));
+        m_run->setMessage(saved ? "The run is saved in the history."
+                                : history.message().toStdString());
+        say(QString::fromStdString(m_run->message()));
         // The history shows the mode just run; a change of mode redraws it by itself.
         if (m_historyMode->currentIndex() == m_mode->currentIndex()) {
             showHistory();
@@ -544,8 +531,7 @@ void SpeedDrillWindow::finishRun() {
             m_historyMode->setCurrentIndex(m_mode->currentIndex());
         }
     }
-    m_drill.reset();
-    m_current.reset();
+    m_run.reset();
     m_answer->setEnabled(false);
     m_replayButton->setEnabled(false);
     for (QWidget* choice : std::initializer_list<QWidget*>{m_mode, m_startSpeed, m_runLength,
@@ -588,8 +574,8 @@ void SpeedDrillWindow::showHistory() {
         setRow(m_bestRuns, row,
                {QDateTime::fromMSecsSinceEpoch(run.ranAtMs)
                     .toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-                QString::number(run.score), QString::number(run.topWpm),
-                QString::number(run.finalWpm), training::formatPercent(run.accuracy)});
+                QString::number(run.score), storedSpeed(run.topWpm, run.device),
+                storedSpeed(run.finalWpm, run.device), training::formatPercent(run.accuracy)});
     }
     const QString& failure = m_training.history().message();
     toolkit::showText(m_historyMessage, !failure.isEmpty() ? failure

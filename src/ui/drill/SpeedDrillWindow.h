@@ -12,9 +12,7 @@
 #include "audio/Player.h"
 #include "engine/KeyingPorts.h"
 #include "engine/PracticeSnapshot.h"
-#include "practice/ItemDraw.h"
-#include "training/DrillStore.h"
-#include "training/SpeedDrill.h"
+#include "training/DrillRun.h"
 
 class QChartView;
 class QComboBox;
@@ -88,7 +86,6 @@ protected:
 private:
     class PlaybackWatch;
 
-    std::optional<std::string> drawItem();
     void keyItem();
     void nextItem();
     void finishRun();
@@ -130,11 +127,7 @@ private:
     std::unique_ptr<PlaybackWatch> m_mainStarted;
 
     engine::KeyingSettings m_base;  ///< the main window's settings at the start of the run
-    std::optional<training::SpeedDrill> m_drill;
-    std::vector<std::string> m_pool;  ///< callsigns or words of the run
-    std::optional<practice::ItemDeck> m_deck;
-    std::optional<practice::AdaptiveCharacters> m_characters;
-    std::optional<std::string> m_current;        ///< the item waiting for its answer
+    std::optional<training::DrillRun> m_run;     ///< the run under way
     QElapsedTimer m_sinceKeyed;                  ///< from the end of the item's keying
     std::function<std::int64_t()> m_keyPressNs;  ///< the key-press clock [ns]
     /// When the item's last tone ended in the learner's ear [steady ns]; nullopt when the
@@ -143,7 +136,6 @@ private:
     std::optional<std::int64_t> m_firstKeyNs;  ///< the first key press in the answer field
     std::optional<std::vector<std::string>> m_callList;  ///< read on first use
     bool m_toldNoCallList = false;
-    int m_startWpm = 0;
 };
 
 }  // namespace ui

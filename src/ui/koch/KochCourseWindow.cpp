@@ -13,6 +13,7 @@
 #include "practice/PracticeTextTarget.h"
 #include "toolkit/Accessibility.h"
 #include "toolkit/Placing.h"
+#include "toolkit/SpeedBox.h"
 #include "training/CheckReport.h"
 #include "ui/copycheck/CopyCheckWindow.h"
 #include "ui/training/PracticeSession.h"
@@ -77,6 +78,9 @@ KochCourseWindow::KochCourseWindow(TrainingCoordinator& training, QWidget* paren
                                              QStringLiteral("Character speed (wpm):"), 1, 99, 20);
     m_effectiveSpeed = toolkit::namedSpinBox("effectiveSpeed",
                                              QStringLiteral("Effective speed (wpm):"), 1, 20, 10);
+    for (QSpinBox* speed : {m_characterSpeed, m_effectiveSpeed}) {
+        toolkit::showParisBeside(speed, [this] { return m_training.session().outputDevice(); });
+    }
     m_lessonLength =
         toolkit::namedSpinBox("lessonLength", QStringLiteral("Lesson length (min):"), 1, 60, 5);
     m_passMark = toolkit::namedSpinBox("passMark", QStringLiteral("Pass mark (%):"), 1, 100, 90);

@@ -6,10 +6,9 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <algorithm>
-#include <optional>
 
 #include "audio/output/LiveMix.h"
-#include "audio/render/BandSink.h"
+#include "audio/render/RenderJob.h"
 #include "audio/render/Renderer.h"
 #include "audio/render/SoundFileWriter.h"
 #include "engine/UserError.h"
@@ -85,29 +84,27 @@ void saveAsAudio(const std::string& practice, const engine::SendSettings& settin
         throw engine::UserError(("Cannot tell the audio format of " + path).toStdString());
     }
 
-    audio::SoundFileWriter writer(path.toStdString(), *format, render.sampleRate);
-    std::optional<audio::BandSink> onBand;
-    if (onTheBand) {
-        onBand.emplace(writer, band.conditions, render.sampleRate, render.toneHz, render.amplitude);
-    }
-    audio::FileOutput output(onBand ? static_cast<audio::SampleSink&>(*onBand) : writer,
-                             render.sampleRate, band.softEdgesMs);
+    audio::RenderJob job;
+    job.text = text.text;
+    job.settings = render;
+    if (onTheBand) job.band = band.conditions;
+    job.softEdgesMs = band.softEdgesMs;
+    job.format = *format;
+    job.path = path.toStdString();
+    job.speech = speech;
     QProgressDialog progress(QStringLiteral("Saving %1").arg(QFileInfo(path).fileName()),
-                             QStringLiteral("Cancel"), 0, std::max<int>(1, text.text.size()),
+                             QStringLiteral("Cancel"), 0, std::max<int>(1, job.text.size()),
                              parent);
     progress.setObjectName(QStringLiteral("SaveAsAudioProgress"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    const auto result =
-        audio::renderText(text.text, render, output, speech, [&](const audio::RenderProgress& p) {
-            progress.setValue(p.sent);
-            // The dialog handles events only once it shows; before that a Cancel (or the
-            // window closing) must still be heard.
-            QCoreApplication::processEvents();
-            return !progress.wasCanceled();
-        });
-    // Cancelled: the writer removes its temporary file and the target stays as it was.
-    if (!result.cancelled) writer.commit();
+    audio::runRenderJob(job, [&](const audio::RenderProgress& p) {
+        progress.setValue(p.sent);
+        // The dialog handles events only once it shows; before that a Cancel (or the window
+        // closing) must still be heard.
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
 }
 
 }  // namespace ui
