@@ -78,9 +78,16 @@ void LearnerPanel::startText(const ClassText& text) {
     if (text.keying) {
         keying = ExerciseKeying{text.keying->wpm, text.keying->spacingWpm, text.keying->toneHz};
     }
-    m_currentTextId = text.id;
+    // Until the main window has taken the text, a check is still one of the text before.
+    QPointer<LearnerPanel> self(this);
     m_training.exercise().start(engine::toCp1252(text.text), keying,
-                                training::ExerciseContext::ofClass(m_className));
+                                training::ExerciseContext::ofClass(m_className), [self, text] {
+                                    if (self != nullptr) self->textTaken(text);
+                                });
+}
+
+void LearnerPanel::textTaken(const ClassText& text) {
+    m_currentTextId = text.id;
     toolkit::showText(
         m_lastText,
         QStringLiteral("Text of %1 received: %2 characters%3. Copy it in the "

@@ -31,6 +31,8 @@ public:
 
 private:
     void startText(const net::classmode::ClassText& text);
+    /// The main window has taken text: checks from now on are of it.
+    void textTaken(const net::classmode::ClassText& text);
     void publishCheck(const training::CheckEntry& entry);
 
     QLabel* m_lastText;  ///< the last text received

@@ -21,14 +21,17 @@ MainWindowExercise::MainWindowExercise(PracticeSession& session,
 }
 
 void MainWindowExercise::start(std::string text, std::optional<ExerciseKeying> keying,
-                               training::ExerciseContext context) {
+                               training::ExerciseContext context, std::function<void()> ready) {
     m_startTimer->stop();
     const std::uint64_t start = ++m_starts;
     QPointer<MainWindowExercise> self(this);
     m_session.stopThen([self, start, text = std::move(text), keying = std::move(keying),
-                        context = std::move(context)] {
+                        context = std::move(context), ready = std::move(ready)] {
         if (self == nullptr || self->m_starts != start) return;
-        self->prepare(text, keying, context);
+        if (!self->prepare(text, keying, context)) return;
+        if (ready) ready();
+        // ready may have started another exercise, or deleted this one.
+        if (self != nullptr && self->m_starts == start) self->m_startTimer->start();
     });
 }
 
@@ -36,12 +39,12 @@ bool MainWindowExercise::isWaiting() const {
     return m_startTimer->isActive();
 }
 
-void MainWindowExercise::prepare(const std::string& text,
+bool MainWindowExercise::prepare(const std::string& text,
                                  const std::optional<ExerciseKeying>& keying,
                                  const training::ExerciseContext& context) {
     if (keying) {
-        if (!m_session.showSpeeds(keying->wpm, keying->spacingWpm)) return;
-        if (keying->toneHz && !m_session.showTone(*keying->toneHz)) return;
+        if (!m_session.showSpeeds(keying->wpm, keying->spacingWpm)) return false;
+        if (keying->toneHz && !m_session.showTone(*keying->toneHz)) return false;
     }
     practice::PracticeTextTarget& target = m_session.practiceText();
     target.clear();
@@ -50,7 +53,7 @@ void MainWindowExercise::prepare(const std::string& text,
     m_session.cancelAutoPlay();
     m_session.hideTextWhilePlaying();
     if (CopySheet* sheet = m_copySheet ? m_copySheet() : nullptr) sheet->beginCopy(context);
-    m_startTimer->start();
+    return true;
 }
 
 }  // namespace ui

@@ -41,14 +41,15 @@ public:
     /// "Hide text when running" is ticked and the copy sheet opens for context; the text
     /// plays kStartDelayMs later from its first character. A field the main window refuses
     /// (its error box says why) starts nothing; a later start replaces one still waiting.
+    /// ready, if given, is called once all is in place, before the count starts.
     void start(std::string text, std::optional<ExerciseKeying> keying,
-               training::ExerciseContext context);
+               training::ExerciseContext context, std::function<void()> ready = {});
 
     /// Whether a started exercise waits for its playback.
     bool isWaiting() const;
 
 private:
-    void prepare(const std::string& text, const std::optional<ExerciseKeying>& keying,
+    bool prepare(const std::string& text, const std::optional<ExerciseKeying>& keying,
                  const training::ExerciseContext& context);
 
     PracticeSession& m_session;

@@ -83,7 +83,8 @@ TEST_F(ExerciseTest, SetsUpTheMainWindowInOrder_AndAFieldItRefusesStartsNothing)
         bool refuseTone;
         std::vector<std::string> calls;
     };
-    const std::vector<std::string> setUp = {"text", "no auto-play", "hide", "copy class c1"};
+    const std::vector<std::string> setUp = {"text", "no auto-play", "hide", "copy class c1",
+                                            "ready"};
     const auto after = [&setUp](std::vector<std::string> first) {
         first.insert(first.end(), setUp.begin(), setUp.end());
         return first;
@@ -107,7 +108,10 @@ TEST_F(ExerciseTest, SetsUpTheMainWindowInOrder_AndAFieldItRefusesStartsNothing)
         s.refuseSpeeds = c.refuseSpeeds;
         s.refuseTone = c.refuseTone;
         MainWindowExercise e(s, [&s] { return static_cast<CopySheet*>(&s); });
-        e.start("cq de k", c.keying, ofClass);
+        e.start("cq de k", c.keying, ofClass, [&s, &e] {
+            s.calls.push_back("ready");
+            EXPECT_FALSE(e.isWaiting()) << "ready before the count";
+        });
         EXPECT_EQ(s.calls, c.calls);
         const bool refused = c.refuseSpeeds || c.refuseTone;
         EXPECT_EQ(s.target.text(), refused ? "old" : "cq de k");
