@@ -26,11 +26,10 @@ CheckSaving CheckSession::check(const QString& copy) {
     entry.copy = copy;
     entry.result = m_result;
     entry.conditions = m_conditions;
-    entry.className = m_className;
-    if (m_lesson) {
-        entry.lesson = m_lesson;
-        entry.passMark = m_passMark;
-    }
+    entry.className = m_context.className;
+    entry.kind = m_context.kind;
+    entry.lesson = m_context.lesson;
+    if (m_context.lesson) entry.passMark = m_context.passMark.value_or(0.0);
     qint64 id = 0;
     if (!m_store.save(entry, m_savedId, &id)) return CheckSaving::Failed;
     m_savedId = id;

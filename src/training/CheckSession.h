@@ -7,6 +7,7 @@
 #include "training/CheckStore.h"
 #include "training/CopyCheck.h"
 #include "training/CopyRecord.h"
+#include "training/ExerciseContext.h"
 
 namespace training {
 
@@ -18,27 +19,16 @@ enum class CheckSaving {
 };
 
 /// From a keying record to a saved check: records what a playback keys, checks a copy against
-/// it and, once the playback has ended, saves the check with the lesson it belongs to; a later
+/// it and, once the playback has ended, saves the check with the exercise it belongs to; a later
 /// check of the same record replaces that save. A window only shows the results. The store is
 /// not owned and must outlive the session. Thread of the store.
 class CheckSession {
 public:
     explicit CheckSession(CheckStore& store) : m_store(store) {}
 
-    /// The course lesson whose checks the following records carry, held to passMark (0 to 1);
-    /// nullopt for a text that is not a lesson.
-    void setLesson(std::optional<std::int32_t> lesson, double passMark = 0.0) {
-        m_lesson = lesson;
-        m_passMark = passMark;
-    }
-    /// The lesson set last, nullopt for none.
-    std::optional<std::int32_t> lesson() const { return m_lesson; }
-    /// The pass mark set with it (0 to 1).
-    double passMark() const { return m_passMark; }
-
-    /// The class whose instructor sent the following records' text; empty for none.
-    void setClassName(QString className) { m_className = std::move(className); }
-    const QString& className() const { return m_className; }
+    /// What the following records belong to (its conditions aside: started() is given them).
+    void setContext(ExerciseContext context) { m_context = std::move(context); }
+    const ExerciseContext& context() const { return m_context; }
 
     /// A new playback from the first character: a new, empty record, heard under conditions
     /// (the band conditions in words; empty: a clean tone), which its check is saved with.
@@ -63,9 +53,7 @@ private:
     bool m_playing = false;
     std::optional<qint64> m_savedId;  ///< the current record's saved check
     QString m_conditions;             ///< what the current record was heard under
-    std::optional<std::int32_t> m_lesson;
-    double m_passMark = 0.0;
-    QString m_className;
+    ExerciseContext m_context;
 };
 
 }  // namespace training

@@ -11,7 +11,8 @@ namespace {
 
 // Version 1 is the first history; version 2 adds the pass mark a lesson's check was held to;
 // version 4 the band conditions a check was heard under, NULL for a clean tone; version 5 the
-// class whose instructor sent the text, NULL for practice alone.
+// class whose instructor sent the text, NULL for practice alone; version 7 the kind of exercise,
+// which older checks take from their lesson and class.
 constexpr MigrationStep kCheckSteps[] = {
     {1,
      "CREATE TABLE checks ("
@@ -43,6 +44,10 @@ constexpr MigrationStep kCheckSteps[] = {
     {2, "ALTER TABLE checks ADD COLUMN pass_mark REAL;"},
     {4, "ALTER TABLE checks ADD COLUMN conditions TEXT;"},
     {5, "ALTER TABLE checks ADD COLUMN class_name TEXT;"},
+    {7,
+     "ALTER TABLE checks ADD COLUMN kind TEXT NOT NULL DEFAULT 'practice';"
+     "UPDATE checks SET kind = CASE WHEN class_name IS NOT NULL THEN 'class'"
+     " WHEN lesson IS NOT NULL THEN 'lesson' ELSE 'practice' END;"},
 };
 
 QString isoTime(const QDateTime& t) {
@@ -76,7 +81,8 @@ bool CheckStore::save(const CheckEntry& entry, std::optional<qint64> replaces, q
         q.prepare(QStringLiteral(
             "INSERT INTO checks (checked_at, wpm, spacing_wpm, tone_hz, device, sent_chars,"
             " correct, wrong, missed, extra, accuracy, sent_text, copy_text, lesson, pass_mark,"
-            " conditions, class_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            " conditions, class_name, kind)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         q.addBindValue(isoTime(entry.checkedAt));
         q.addBindValue(entry.settings.wpm);
         q.addBindValue(entry.settings.spacingWpm);
@@ -98,6 +104,7 @@ bool CheckStore::save(const CheckEntry& entry, std::optional<qint64> replaces, q
                                                   : QVariant(entry.conditions));
         q.addBindValue(entry.className.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                                  : QVariant(entry.className));
+        q.addBindValue(QString::fromLatin1(kindName(entry.kind)));
         if (!q.exec()) return false;
         const QVariant newId = q.lastInsertId();
         if (id) *id = newId.toLongLong();
@@ -184,15 +191,18 @@ std::vector<CharErrorRate> CheckStore::errorRates(std::int32_t lastChecks,
 std::vector<CheckSummary> CheckStore::checks(ConditionsFilter filter) {
     std::vector<CheckSummary> list;
     auto q = m_history.read(
-        QStringLiteral("SELECT checked_at, wpm, accuracy, conditions, class_name, device"
+        QStringLiteral("SELECT checked_at, wpm, accuracy, conditions, class_name, device, kind"
                        " FROM checks"
                        " WHERE %1"
                        " ORDER BY checked_at DESC, id DESC")
             .arg(filterSql(filter)));
     while (q && q->next()) {
-        list.push_back({QDateTime::fromString(q->value(0).toString(), Qt::ISODateWithMs),
-                        q->value(1).toInt(), q->value(2).toDouble(), q->value(3).toString(),
-                        q->value(4).toString(), deviceNamed(q->value(5).toString().toStdString())});
+        list.push_back(
+            {QDateTime::fromString(q->value(0).toString(), Qt::ISODateWithMs), q->value(1).toInt(),
+             q->value(2).toDouble(), q->value(3).toString(), q->value(4).toString(),
+             deviceNamed(q->value(5).toString().toStdString()),
+             // A name this version does not know reads as practice.
+             kindNamed(q->value(6).toString().toStdString()).value_or(ExerciseKind::Practice)});
     }
     return list;
 }

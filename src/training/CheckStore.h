@@ -12,6 +12,7 @@
 
 #include "training/CopyCheck.h"
 #include "training/CopyRecord.h"
+#include "training/ExerciseContext.h"
 #include "training/HistoryDatabase.h"
 
 namespace training {
@@ -29,6 +30,8 @@ struct CheckEntry {
     QString conditions;
     /// The class whose instructor sent the text; empty: practised alone.
     QString className;
+    /// Where the text came from.
+    ExerciseKind kind = ExerciseKind::Practice;
 };
 
 /// Which checks a reading of the history covers, by the band they were heard on.
@@ -47,6 +50,7 @@ struct CheckSummary {
     QString className;   ///< the class the text came from; empty: none
     /// The device it was keyed on, whose unit its speed is counted in.
     engine::OutputDevice device = engine::OutputDevice::SoundCard;
+    ExerciseKind kind = ExerciseKind::Practice;
 };
 
 /// One point of the accuracy chart.

@@ -76,7 +76,7 @@ TEST_F(CheckSessionTest, SavesOnlyAfterThePlaybackEnded_ThenReplacesThatSaveOnAL
 }
 
 TEST_F(CheckSessionTest, CarriesTheLessonAndItsPassMark_UntilTheLessonIsCleared) {
-    m_session.setLesson(3, 0.9);
+    m_session.setContext(ExerciseContext::ofLesson(3, 0.9));
     m_session.started();
     key("kmkmk mkmkm");
     m_session.ended();
@@ -84,16 +84,19 @@ TEST_F(CheckSessionTest, CarriesTheLessonAndItsPassMark_UntilTheLessonIsCleared)
     ASSERT_EQ(m_saved.size(), 1u);
     EXPECT_EQ(m_saved[0].lesson, 3);
     EXPECT_EQ(m_saved[0].passMark, 0.9);
+    EXPECT_EQ(m_saved[0].kind, ExerciseKind::Lesson);
     const CourseProgress progress = m_history.store<CourseStore>().progress();
     EXPECT_EQ(progress.highestPassed, 3);
 
-    m_session.setLesson(std::nullopt);
+    m_session.setContext({});
     m_session.started();
     key("ab");
     m_session.ended();
     ASSERT_EQ(m_session.check("ab"), CheckSaving::Saved);
     EXPECT_FALSE(m_saved.back().lesson.has_value());
     EXPECT_FALSE(m_saved.back().passMark.has_value());
+    EXPECT_EQ(m_saved.back().kind, ExerciseKind::Practice);
+    EXPECT_EQ(m_history.store<CheckStore>().checks().front().kind, ExerciseKind::Practice);
 }
 
 TEST_F(CheckSessionTest, SaysSoWhenTheCheckCannotBeWritten_AndShowsTheResultAnyway) {

@@ -222,7 +222,7 @@ TEST(KochCourse, AHistoryOfTheFirstSchemaKeepsItsChecksAndGainsTheCourse) {
     }
     {
         // Back to what the first schema had: no pass mark, no course table, no drill tables,
-        // no band conditions, no class.
+        // no band conditions, no class, no kind of exercise.
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "old");
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
@@ -230,6 +230,7 @@ TEST(KochCourse, AHistoryOfTheFirstSchemaKeepsItsChecksAndGainsTheCourse) {
         ASSERT_TRUE(q.exec("ALTER TABLE checks DROP COLUMN pass_mark"));
         ASSERT_TRUE(q.exec("ALTER TABLE checks DROP COLUMN conditions"));
         ASSERT_TRUE(q.exec("ALTER TABLE checks DROP COLUMN class_name"));
+        ASSERT_TRUE(q.exec("ALTER TABLE checks DROP COLUMN kind"));
         ASSERT_TRUE(q.exec("DROP TABLE course"));
         ASSERT_TRUE(q.exec("DROP TABLE drill_items"));
         ASSERT_TRUE(q.exec("DROP TABLE drill_runs"));

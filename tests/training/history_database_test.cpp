@@ -285,6 +285,9 @@ const char* const kWrittenSchema[] = {
     "ALTER TABLE checks ADD COLUMN conditions TEXT;",
     "ALTER TABLE checks ADD COLUMN class_name TEXT;",
     "ALTER TABLE drill_runs ADD COLUMN device TEXT NOT NULL DEFAULT '';",
+    "ALTER TABLE checks ADD COLUMN kind TEXT NOT NULL DEFAULT 'practice';"
+    "UPDATE checks SET kind = CASE WHEN class_name IS NOT NULL THEN 'class'"
+    " WHEN lesson IS NOT NULL THEN 'lesson' ELSE 'practice' END;",
 };
 constexpr int kWrittenVersion = static_cast<int>(std::size(kWrittenSchema));
 
@@ -339,8 +342,8 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
         std::int32_t highestPassed;
         std::optional<std::int32_t> chosenLesson;
     };
-    for (const Case c :
-         {Case{1, 0, std::nullopt}, Case{2, 7, 8}, Case{3, 7, 8}, Case{4, 7, 8}, Case{5, 7, 8}}) {
+    for (const Case c : {Case{1, 0, std::nullopt}, Case{2, 7, 8}, Case{3, 7, 8}, Case{4, 7, 8},
+                         Case{5, 7, 8}, Case{6, 7, 8}}) {
         SCOPED_TRACE(c.version);
         QTemporaryDir dir;
         const QString path = dir.filePath("copy-checks.sqlite");
@@ -356,6 +359,7 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
                        " score, accuracy) VALUES ('2027-01-15T09:00:00.000Z', 'Words', 20, 24,"
                        " 22, 300, 0.9)";
         }
+        if (c.version >= 5) scripts << "UPDATE checks SET class_name = 'morse0' WHERE id = 2";
         scripts << QStringLiteral("PRAGMA user_version = %1").arg(c.version);
         runSql(path, scripts);
 
@@ -394,6 +398,12 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
         ASSERT_EQ(listed.size(), 2u);
         EXPECT_EQ(listed[0].device, engine::OutputDevice::PcSpeaker) << "the newest first";
         EXPECT_EQ(listed[1].device, engine::OutputDevice::SoundCard);
+        {
+            const auto older = checks.checks();
+            ASSERT_EQ(older.size(), 2u);
+            EXPECT_EQ(older[1].kind, ExerciseKind::Lesson) << "the check with a lesson";
+            EXPECT_EQ(older[0].kind, c.version >= 5 ? ExerciseKind::Class : ExerciseKind::Practice);
+        }
         EXPECT_TRUE(checks.checks(ConditionsFilter::WithConditions).empty());
 
         CourseStore& course = history.store<CourseStore>();
@@ -440,10 +450,12 @@ TEST(HistoryDatabase, OpensAFileWrittenByEarlierSchemasWithoutLosingAnything) {
         EXPECT_TRUE(withConditions[0].className.isEmpty()) << "older checks came from no class";
         CheckEntry ofClass = entry("cq", "cq", 25, 180);
         ofClass.className = QStringLiteral("morse1");
+        ofClass.kind = ExerciseKind::Class;
         ASSERT_TRUE(checks.save(ofClass)) << history.message().toStdString();
         const auto all = checks.checks();
         ASSERT_EQ(all.size(), 5u);
         EXPECT_EQ(all[0].className, "morse1") << "the newest first";
+        EXPECT_EQ(all[0].kind, ExerciseKind::Class);
         EXPECT_TRUE(all[1].className.isEmpty());
     }
     // A new file gets the same tables, column for column, as the schema wrote.

@@ -26,6 +26,9 @@ public:
     practice::PracticeTextTarget& practiceText() override { return target; }
     void hideTextWhilePlaying() override {}
     void playFromStart() override { m_player.playThrough(); }
+    // Its playback runs through at once: nothing is ever mid-way.
+    void stopThen(std::function<void()> next) override { next(); }
+    void cancelAutoPlay() override {}
     audio::Player& player() override { return m_player; }
     std::optional<engine::KeyingSettings> currentSettings() override { return settings; }
     Outlets outlets() override { return {output, output, m_ui, &band}; }

@@ -58,8 +58,8 @@ public:
 struct Participant {
     explicit Participant(const QString& historyPath)
         : training(session, nullptr, random, historyPath) {
-        training.registerWindow(CopyCheckWindow::kWindowName,
-                                [](TrainingCoordinator& t) { return new CopyCheckWindow(t); });
+        training.registerCopySheet(CopyCheckWindow::kWindowName,
+                                   [](TrainingCoordinator& t) { return new CopyCheckWindow(t); });
         training.registerWindow(ClassWindow::kWindowName,
                                 [](TrainingCoordinator& t) { return new ClassWindow(t); });
     }
@@ -151,7 +151,7 @@ TEST_F(ClassWindowTest, ATextSentReachesTheLearnerAsALesson_AndHisCheckReachesTh
     EXPECT_TRUE(anna->session.hidden);
     CopyCheckWindow& copy = anna->copyCheck();
     EXPECT_TRUE(copy.isVisible());
-    EXPECT_EQ(copy.className(), "class1");
+    EXPECT_EQ(copy.context().className, "class1");
     EXPECT_FALSE(anna->session.output.timeline.empty()) << "it sounded";
     EXPECT_EQ(copy.result().sent, "cq de k") << "the copy check heard it all";
 

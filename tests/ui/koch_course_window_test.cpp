@@ -43,9 +43,10 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
             const auto& window = static_cast<const CopyCheckWindow&>(*watched);
-            calls.push_back("copy check lesson " + std::to_string(window.lesson().value_or(0)) +
-                            " at " +
-                            std::to_string(static_cast<int>(window.passMark() * 100 + 0.5)));
+            const training::ExerciseContext& context = window.context();
+            calls.push_back(
+                "copy check lesson " + std::to_string(context.lesson.value_or(0)) + " at " +
+                std::to_string(static_cast<int>(context.passMark.value_or(0) * 100 + 0.5)));
         }
         return false;
     }
@@ -60,11 +61,12 @@ public:
 struct Training {
     Training(RecordingHost& host, practice::Random& random, const QString& historyPath)
         : coordinator(host, nullptr, random, historyPath) {
-        coordinator.registerWindow(CopyCheckWindow::kWindowName, [&host](TrainingCoordinator& t) {
-            auto* window = new CopyCheckWindow(t);
-            window->installEventFilter(&host);
-            return window;
-        });
+        coordinator.registerCopySheet(CopyCheckWindow::kWindowName,
+                                      [&host](TrainingCoordinator& t) {
+                                          auto* window = new CopyCheckWindow(t);
+                                          window->installEventFilter(&host);
+                                          return window;
+                                      });
     }
     TrainingCoordinator coordinator;
 };
@@ -150,7 +152,7 @@ TEST_F(KochCourseWindowTest, StartLessonSetsTheFieldsTextAndCopyCheck_ThenPlaysA
     EXPECT_GE(training::keyingMs(text, timing), 5 * 60'000);
     EXPECT_LT(training::keyingMs(text.substr(0, text.size() - 6), timing), 5 * 60'000);
 
-    auto* timer = window.findChild<QTimer*>("startTimer");
+    auto* timer = training().exercise().findChild<QTimer*>("startTimer");
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 1000);
@@ -169,7 +171,8 @@ TEST_F(KochCourseWindowTest, AFieldErrorStartsNothing) {
         window.startLesson();
         EXPECT_EQ(host.calls.back(), failing == LessonField::Speed ? "Speed=20" : "Spacing=10");
         EXPECT_EQ(host.target.text(), "old text");
-        EXPECT_FALSE(window.findChild<QTimer*>("startTimer")->isActive());
+        EXPECT_FALSE(
+            hostTraining.coordinator.exercise().findChild<QTimer*>("startTimer")->isActive());
     }
 }
 
@@ -209,7 +212,7 @@ TEST_F(KochCourseWindowTest, ACopyCheckOfTheLessonIsStoredWithItAndUnlocksTheNex
 
     play("kmkmk mkmkm ", "kmkmk mkmkm");  // not a lesson: no effect on the course
     EXPECT_EQ(child<QSpinBox>(koch, "lesson")->maximum(), 1);
-    copyCheck.setLesson(1, 0.9);
+    copyCheck.setContext(training::ExerciseContext::ofLesson(1, 0.9));
     play("kmkmk mkmkm ", "kmkmk mkmk");
     EXPECT_EQ(child<QLabel>(koch, "message")->text(),
               "Lesson 1 passed with 90.0 %: lesson 2 adds 'u'");

@@ -79,9 +79,9 @@ TEST_F(TrainingCoordinatorTest, CopyCheckHearsThePlayerWhileOpen_AndForgetsItsLe
         m_session.playFromStart();
         EXPECT_EQ(window->result().sent, "et") << "hidden again";
 
-        window->setLesson(4, 0.9);
+        window->setContext(training::ExerciseContext::ofLesson(4, 0.9));
         training.practiceTextChanged();
-        EXPECT_EQ(window->lesson(), std::nullopt);
+        EXPECT_EQ(window->context().lesson, std::nullopt);
     }
     EXPECT_TRUE(window.isNull());
     m_session.playFromStart();  // the deleted window no longer listens

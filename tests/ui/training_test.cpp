@@ -18,6 +18,7 @@
 #include "ui/drill/SpeedDrillWindow.h"
 #include "ui/koch/KochCourseWindow.h"
 #include "ui/manual/ManualWindow.h"
+#include "ui/network/TForm2.h"
 
 namespace uitest {
 namespace {
@@ -144,7 +145,7 @@ TEST_F(Training, CopyCheckFromTheKeyboardAlone_ItsResultIsSpoken) {
 
     // A Koch lesson puts the focus back in the copy box.
     window->findChild<QPushButton*>("clearButton")->setFocus();
-    window->openForLesson(3, 0.9);
+    window->beginCopy(training::ExerciseContext::ofLesson(3, 0.9));
     EXPECT_TRUE(copyBox->hasFocus());
 }
 
@@ -184,6 +185,44 @@ TEST_F(Training, KochLessonSetsTheFieldsHidesTheTextAndStartsASecondLater) {
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(copyWindow()->result().sent, "ab");
     EXPECT_TRUE(outcome->text().isEmpty()) << outcome->text().toStdString();
+}
+
+TEST_F(Training, ALessonStopsWhatPlays_AndStartsOnceEvenWithAutoPlayTicked) {
+    // Counts the playbacks that start, ended or not.
+    struct Starts : engine::KeyingRecord {
+        void playbackStarted() override { ++count; }
+        void characterKeyed(std::uint8_t, const engine::KeyingSettings&) override {}
+        void playbackEnded() override { ++ended; }
+        int count = 0;
+        int ended = 0;
+    } starts;
+    ui::TForm2 network(*form, *form, form.get());
+    form->attachNetworkWindow(&network, &network);
+    typeText("paris paris paris");
+    network.findChild<QLineEdit*>("Edit3")->setText("0");
+    network.findChild<QPushButton*>("BitBtn1")->click();  // On: AutoPlay is ticked
+    ASSERT_TRUE(network.findChild<QCheckBox*>("CheckBox1")->isChecked());
+    click(1);
+    ASSERT_TRUE(state().Running);
+    trigger("Kochcourse1");
+    auto* course = find<ui::KochCourseWindow>("KochCourseWindow");
+    ASSERT_NE(course, nullptr);
+    course->findChild<QSpinBox*>("lessonLength")->setValue(1);
+    form->player().addRecordListener(starts);
+
+    course->startLesson();
+    EXPECT_FALSE(state().Running) << "stopped as \"Stop\" stops it";
+    EXPECT_EQ(starts.ended, 1);
+    EXPECT_TRUE(copyWindow()->isVisible());
+    const std::size_t before = positions.size();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return starts.count > 0; }, 3000));
+    QTest::qWait(1500);  // past the second an auto-play would have waited
+    EXPECT_EQ(starts.count, 1) << "one start only";
+    ASSERT_GT(positions.size(), before);
+    EXPECT_EQ(positions[before], 1) << "from the first character";
+    click(9);
+    form->player().removeRecordListener(starts);
+    EXPECT_EQ(copyWindow()->context().kind, training::ExerciseKind::Lesson);
 }
 
 TEST_F(Training, KochLessonWithAFieldLeftInvalidShowsTheErrorAndStartsNothing) {

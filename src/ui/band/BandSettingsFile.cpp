@@ -4,13 +4,10 @@
 #include <algorithm>
 
 #include "engine/UserError.h"
+#include "toolkit/ProgramSettings.h"
 
 namespace ui {
 namespace {
-
-QSettings programSettings() {
-    return QSettings(QStringLiteral("dravelkine"), QStringLiteral("dravelkine"));
-}
 
 // A number kept as text; fallback when it is missing or is no number.
 double readNumber(const QSettings& settings, const QString& key, double fallback) {
@@ -26,7 +23,7 @@ bool readSwitch(const QSettings& settings, const QString& key) {
 }  // namespace
 
 audio::BandSettings loadBandSettings() {
-    QSettings settings = programSettings();
+    QSettings settings = toolkit::programSettings();
     settings.beginGroup(QStringLiteral("band"));
     audio::BandSettings band;
     audio::BandConditions& c = band.conditions;
@@ -71,7 +68,7 @@ audio::BandSettings loadBandSettings() {
 }
 
 void saveBandSettings(const audio::BandSettings& band) {
-    QSettings settings = programSettings();
+    QSettings settings = toolkit::programSettings();
     settings.beginGroup(QStringLiteral("band"));
     const audio::BandConditions& c = band.conditions;
     settings.setValue(QStringLiteral("on"), band.on);

@@ -1,8 +1,5 @@
 #include "ui/copycheck/CopyCheckWindow.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -26,12 +23,11 @@
 #include <limits>
 #include <map>
 
-#include "audio/band/BandDescription.h"
-#include "audio/band/BandSettings.h"
 #include "engine/PracticeText.h"
 #include "practice/Generators.h"
 #include "toolkit/Accessibility.h"
 #include "toolkit/DateAxis.h"
+#include "toolkit/ErrorRateChart.h"
 #include "toolkit/PercentAxis.h"
 #include "toolkit/Placing.h"
 #include "training/CheckReport.h"
@@ -55,11 +51,12 @@ QLabel* labelFor(const QString& text, QWidget* buddy) {
 
 }  // namespace
 
-CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* parent)
+CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* parent,
+                                 const audio::BandSettings* band)
     : QWidget(parent, Qt::Window),
       m_history(history),
       m_checks(history.store<training::CheckStore>()),
-      m_session(m_checks) {
+      m_recorder(m_checks, band) {
     setWindowTitle(QStringLiteral("Copy check"));
     setObjectName(QLatin1String(kWindowName));
     setAccessibleName(QStringLiteral("Copy check"));
@@ -200,32 +197,18 @@ CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* pa
 }
 
 CopyCheckWindow::CopyCheckWindow(TrainingCoordinator& training, QWidget* parent)
-    : CopyCheckWindow(training.history(), parent) {
+    : CopyCheckWindow(training.history(), parent, &training.session().bandSettings()) {
     PracticeSession& session = training.session();
     setPracticeTextTarget(&session.practiceText());
-    m_band = &session.bandSettings();
     m_feed = std::make_unique<CopyCheckFeed>(*this, *this, session.player());
-    // A lesson's or a class's text is set before the lesson or class is: any later change is
-    // neither.
-    connect(&training, &TrainingCoordinator::practiceTextChanged, this, [this] {
-        setLesson(std::nullopt);
-        m_session.setClassName({});
-    });
+    // An exercise's text is set before the exercise begins: any later change is practice.
+    connect(&training, &TrainingCoordinator::practiceTextChanged, this, [this] { setContext({}); });
 }
 
 CopyCheckWindow::~CopyCheckWindow() = default;
 
-void CopyCheckWindow::openForLesson(std::int32_t lesson, double passMark) {
-    setLesson(lesson, passMark);
-    m_session.setClassName({});
-    bringToFront(*this);
-    focusCopyBox();
-    playbackStarted();
-}
-
-void CopyCheckWindow::openForClass(const QString& className) {
-    setLesson(std::nullopt);
-    m_session.setClassName(className);
+void CopyCheckWindow::beginCopy(const training::ExerciseContext& context) {
+    setContext(context);
     bringToFront(*this);
     focusCopyBox();
     playbackStarted();
@@ -237,23 +220,21 @@ void CopyCheckWindow::setPracticeTextTarget(practice::PracticeTextTarget* target
 }
 
 void CopyCheckWindow::playbackStarted() {
-    const bool onBand = m_band != nullptr && m_band->conditionsApplied();
-    m_session.started(onBand ? QString::fromStdString(audio::describeBand(m_band->conditions))
-                             : QString());
+    m_recorder.playbackStarted();
     m_copyBox->clear();
 }
 
 void CopyCheckWindow::characterKeyed(std::uint8_t code, const engine::KeyingSettings& settings) {
-    m_session.keyed(code, settings);
+    m_recorder.characterKeyed(code, settings);
 }
 
 void CopyCheckWindow::playbackEnded() {
-    m_session.ended();
+    m_recorder.playbackEnded();
     check();
 }
 
 void CopyCheckWindow::check() {
-    showCheck(m_session.check(m_copyBox->toPlainText()));
+    showCheck(m_recorder.check(m_copyBox->toPlainText()));
 }
 
 void CopyCheckWindow::clearCopy() {
@@ -271,7 +252,7 @@ void CopyCheckWindow::showEvent(QShowEvent* event) {
 }
 
 void CopyCheckWindow::showCheck(training::CheckSaving saving) {
-    const training::CheckReport report(m_session.result(), m_session.record().settings());
+    const training::CheckReport report(m_recorder.result(), m_recorder.record().settings());
     m_resultView->setHtml(report.html());
     m_resultText->setPlainText(report.plainText());
     announceResult(report.summary());
@@ -331,29 +312,14 @@ void CopyCheckWindow::refreshHistory() {
     m_accuracyChart->setChart(accuracy);
     delete oldAccuracy;
 
-    auto* errors = new QChart;
-    errors->setTitle(
-        QStringLiteral("Error rate per character, last %1 checks").arg(m_lastChecks->value()));
-    auto* set = new QBarSet(QStringLiteral("Error rate (%)"));
-    QStringList characters;
+    std::vector<toolkit::ErrorBar> bars;
     for (const training::CharErrorRate& r : m_checks.errorRates(m_lastChecks->value(), filter)) {
-        characters << training::displayCharacter(r.code);
-        *set << r.rate() * 100.0;
+        bars.push_back({training::displayCharacter(r.code), r.rate()});
     }
-    auto* bars = new QBarSeries;
-    bars->append(set);
-    errors->addSeries(bars);
-    auto* characterAxis = new QBarCategoryAxis;
-    characterAxis->append(characters);
-    QValueAxis* rateAxis = toolkit::makePercentAxis(QStringLiteral("Errors (%)"));
-    errors->addAxis(characterAxis, Qt::AlignBottom);
-    errors->addAxis(rateAxis, Qt::AlignLeft);
-    bars->attachAxis(characterAxis);
-    bars->attachAxis(rateAxis);
-    errors->legend()->hide();
-    QChart* oldErrors = m_errorRateChart->chart();
-    m_errorRateChart->setChart(errors);
-    delete oldErrors;
+    toolkit::showErrorRates(
+        *m_errorRateChart,
+        QStringLiteral("Error rate per character, last %1 checks").arg(m_lastChecks->value()),
+        bars);
     m_checkRows->setChecks(m_checks.checks(filter));
 }
 

@@ -9,6 +9,8 @@
 #include "training/CheckSession.h"
 #include "training/CheckStore.h"
 #include "training/CopyRecord.h"
+#include "ui/training/CopySheet.h"
+#include "ui/training/ExerciseRecorder.h"
 
 class QChart;
 class QChartView;
@@ -38,18 +40,20 @@ class TrainingCoordinator;
 /// The "Copy check" window: the learner types what they hear into the copy box; at the end of
 /// a playback (or on "Check") the copy is checked against what was really keyed, the result is
 /// shown marked and as plain text, and saved in the history, whose tab charts the progress.
-/// Not modal. The keying engine drives it as a record listener; a CheckSession turns
-/// them into saved checks. UI thread only.
-class CopyCheckWindow : public QWidget, public engine::KeyingRecord {
+/// Not modal. The keying engine drives it as a record listener; an ExerciseRecorder turns
+/// them into saved checks. The copy sheet of the copy exercises. UI thread only.
+class CopyCheckWindow : public QWidget, public engine::KeyingRecord, public CopySheet {
 public:
     /// Its name among the training windows, and its objectName.
     static constexpr const char* kWindowName = "CopyCheckWindow";
 
     /// history: the history file, shared with the other windows; not owned, must outlive the
     /// window.
-    explicit CopyCheckWindow(training::HistoryDatabase& history, QWidget* parent = nullptr);
+    /// band: read as each record begins (nullptr: always clean); outlives the window.
+    explicit CopyCheckWindow(training::HistoryDatabase& history, QWidget* parent = nullptr,
+                             const audio::BandSettings* band = nullptr);
     /// The window of the training windows: the history of training, fed by the player of its
-    /// session while visible, practising into its practice text, forgetting the lesson when
+    /// session while visible, practising into its practice text, forgetting the exercise when
     /// that text changes, and saving each check with the session's band conditions at its
     /// playback's start. training outlives the window.
     explicit CopyCheckWindow(TrainingCoordinator& training, QWidget* parent = nullptr);
@@ -64,25 +68,15 @@ public:
         m_exportPathPrompt = std::move(prompt);
     }
 
-    /// The course lesson whose checks the following records carry, held to passMark (0 to 1);
-    /// nullopt for a text that is not a lesson.
-    void setLesson(std::optional<std::int32_t> lesson, double passMark = 0.0) {
-        m_session.setLesson(lesson, passMark);
+    /// What the following records belong to.
+    void setContext(training::ExerciseContext context) {
+        m_recorder.setContext(std::move(context));
     }
-    /// The lesson of the following records, nullopt for none.
-    std::optional<std::int32_t> lesson() const { return m_session.lesson(); }
-    /// Its pass mark (0 to 1).
-    double passMark() const { return m_session.passMark(); }
+    const training::ExerciseContext& context() const { return m_recorder.context(); }
 
-    /// A lesson starts: the following records carry lesson, held to passMark (0 to 1); the
-    /// window comes to the front with the focus in the copy box, and a new record begins.
-    void openForLesson(std::int32_t lesson, double passMark);
-    /// A text of the class className starts: the following records carry the class and no
-    /// lesson; the window comes to the front with the focus in the copy box, and a new record
-    /// begins.
-    void openForClass(const QString& className);
-    /// The class of the following records; empty for none.
-    const QString& className() const { return m_session.className(); }
+    /// A copy exercise of context starts: the following records carry it; the window comes to
+    /// the front with the focus in the copy box, and a new record begins.
+    void beginCopy(const training::ExerciseContext& context) override;
 
     /// A new playback from the first character: a new record, heard under the band conditions
     /// set now, the copy box cleared.
@@ -107,7 +101,7 @@ public:
     void exportCsv();
 
     /// The last result shown.
-    const training::CheckResult& result() const { return m_session.result(); }
+    const training::CheckResult& result() const { return m_recorder.result(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -139,11 +133,10 @@ private:
 
     training::HistoryDatabase& m_history;
     training::CheckStore& m_checks;
-    training::CheckSession m_session;
+    ExerciseRecorder m_recorder;
     practice::PracticeTextTarget* m_target = nullptr;
     std::function<QString()> m_exportPathPrompt;
-    std::unique_ptr<CopyCheckFeed> m_feed;        ///< the player's record, while the window is open
-    const audio::BandSettings* m_band = nullptr;  ///< the session's band; nullptr: always clean
+    std::unique_ptr<CopyCheckFeed> m_feed;  ///< the player's record, while the window is open
 };
 
 }  // namespace ui

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "engine/Timing.h"
@@ -15,7 +14,6 @@
 #include "toolkit/Placing.h"
 #include "toolkit/SpeedBox.h"
 #include "training/CheckReport.h"
-#include "ui/copycheck/CopyCheckWindow.h"
 #include "ui/training/PracticeSession.h"
 #include "ui/training/TrainingCoordinator.h"
 
@@ -89,11 +87,6 @@ KochCourseWindow::KochCourseWindow(TrainingCoordinator& training, QWidget* paren
     m_message = named(new QLabel, "message", QStringLiteral("Outcome"));
     m_message->setWordWrap(true);
     toolkit::readShownText(m_message);
-    m_startTimer = new QTimer(this);
-    m_startTimer->setObjectName(QStringLiteral("startTimer"));
-    m_startTimer->setSingleShot(true);
-    m_startTimer->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
-    m_startTimer->setInterval(kStartDelayMs);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Lesson:"), m_lesson);
@@ -130,7 +123,6 @@ KochCourseWindow::KochCourseWindow(TrainingCoordinator& training, QWidget* paren
     connect(m_characterSpeed, &QSpinBox::valueChanged, this,
             [this](int wpm) { m_effectiveSpeed->setMaximum(wpm); });
     connect(m_startButton, &QPushButton::clicked, this, &KochCourseWindow::startLesson);
-    connect(m_startTimer, &QTimer::timeout, this, [this] { m_training.session().playFromStart(); });
     m_checkSaved = m_history.store<training::CheckStore>().onSaved(
         [this](const training::CheckEntry& entry) { checkStored(entry); });
 }
@@ -164,27 +156,21 @@ void KochCourseWindow::saveChoice() {
 }
 
 void KochCourseWindow::startLesson() {
-    m_startTimer->stop();
     const int wpm = m_characterSpeed->value();
     const int spacingWpm = m_effectiveSpeed->value();
-    PracticeSession& session = m_training.session();
-    if (!session.showSpeeds(wpm, spacingWpm)) return;
     // With no device ticked nothing sounds, but the lesson still needs a length: the timing
     // counts that as the sound card.
     const engine::ElementTiming timing =
-        engine::elementTiming(session.outputDevice(), wpm, spacingWpm);
+        engine::elementTiming(m_training.session().outputDevice(), wpm, spacingWpm);
     const std::int32_t lesson = m_lesson->value();
-    practice::PracticeTextTarget& text = session.practiceText();
-    text.clear();
     practice::Random& random = m_training.random();
     random.reseed();
-    text.setText(training::buildLessonText(lesson, std::int64_t{m_lessonLength->value()} * 60'000,
-                                           timing, random));
-    session.hideTextWhilePlaying();
-    m_training.window<CopyCheckWindow>(CopyCheckWindow::kWindowName)
-        .openForLesson(lesson, m_passMark->value() / 100.0);
+    std::string text = training::buildLessonText(
+        lesson, std::int64_t{m_lessonLength->value()} * 60'000, timing, random);
+    m_training.exercise().start(
+        std::move(text), ExerciseKeying{wpm, spacingWpm, std::nullopt},
+        training::ExerciseContext::ofLesson(lesson, m_passMark->value() / 100.0));
     saveChoice();
-    m_startTimer->start();
 }
 
 void KochCourseWindow::checkStored(const training::CheckEntry& entry) {

@@ -12,26 +12,22 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class QTimer;
 
 namespace ui {
 
 class TrainingCoordinator;
 
-/// The "Koch course" window: picks a lesson up to the highest unlocked one and starts it in
-/// the practice session (speeds, practice text of groups, hidden text, the "Copy check" window,
-/// playback a second later). The stored checks of lessons decide what is unlocked; the window
-/// follows every check saved in the history. Not modal. UI thread only.
+/// The "Koch course" window: picks a lesson up to the highest unlocked one and starts it as a
+/// copy exercise on the main window (its speeds, a practice text of groups). The stored checks
+/// of lessons decide what is unlocked; the window follows every check saved in the history.
+/// Not modal. UI thread only.
 class KochCourseWindow : public QWidget {
 public:
-    /// The pause between "Start lesson" and the playback [ms].
-    static constexpr int kStartDelayMs = 1000;
-
     /// Its name among the training windows, and its objectName.
     static constexpr const char* kWindowName = "KochCourseWindow";
 
-    /// training: its session, history, random source and copy check window; not owned, must
-    /// outlive this window.
+    /// training: its session, history, random source and exercise; not owned, must outlive
+    /// this window.
     explicit KochCourseWindow(TrainingCoordinator& training, QWidget* parent = nullptr);
     ~KochCourseWindow() override;
 
@@ -57,7 +53,6 @@ private:
     QSpinBox* m_passMark;        ///< "Pass mark (%):"
     QPushButton* m_startButton;  ///< "Start lesson"
     QLabel* m_message;           ///< the outcome of the last stored check
-    QTimer* m_startTimer;        ///< the pause before the playback starts
 
     TrainingCoordinator& m_training;
     training::HistoryDatabase& m_history;

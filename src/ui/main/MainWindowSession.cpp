@@ -7,6 +7,7 @@
 #include "engine/Timing.h"
 #include "toolkit/Dispatch.h"
 #include "toolkit/LineEdit.h"
+#include "toolkit/Timer.h"
 #include "ui/main/MainWindowPorts.h"
 
 namespace ui {
@@ -43,6 +44,20 @@ void MainWindowSession::playFromStart() {
         m_p.showRunning();
         m_p.player->playFromStart();
     });
+}
+
+void MainWindowSession::stopThen(std::function<void()> next) {
+    // A keying step runs to its end before any other event is handled, so no character is
+    // mid-way here: "Stop" now halts at the end of the one sent last.
+    if (m_p.player->state().Running) toolkit::runGuarded([this] { m_p.player->stop(); });
+    next();
+}
+
+void MainWindowSession::cancelAutoPlay() {
+    // The window arms its auto-play timer from the text's change handler; the timer is not
+    // among the parts the window hands over, so it is found by its name.
+    auto* autoPlay = m_p.hideText->window()->findChild<toolkit::Timer*>(QStringLiteral("Timer4"));
+    if (autoPlay != nullptr) autoPlay->setEnabled(false);
 }
 
 std::optional<engine::KeyingSettings> MainWindowSession::currentSettings() {

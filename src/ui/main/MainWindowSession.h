@@ -42,6 +42,8 @@ public:
     practice::PracticeTextTarget& practiceText() override { return *m_p.text; }
     void hideTextWhilePlaying() override;
     void playFromStart() override;
+    void stopThen(std::function<void()> next) override;
+    void cancelAutoPlay() override;
     audio::Player& player() override { return *m_p.player; }
     std::optional<engine::KeyingSettings> currentSettings() override;
     Outlets outlets() override;

@@ -13,9 +13,9 @@
 namespace ui {
 
 void addTrainingWindows(TrainingCoordinator& training, QMenu& menu) {
-    training.addWindow(menu, "Copycheck1", QStringLiteral("Copy check..."),
-                       CopyCheckWindow::kWindowName,
-                       [](TrainingCoordinator& t) { return new CopyCheckWindow(t); });
+    training.addCopySheet(menu, "Copycheck1", QStringLiteral("Copy check..."),
+                          CopyCheckWindow::kWindowName,
+                          [](TrainingCoordinator& t) { return new CopyCheckWindow(t); });
     training.addWindow(menu, "Kochcourse1", QStringLiteral("Koch course..."),
                        KochCourseWindow::kWindowName,
                        [](TrainingCoordinator& t) { return new KochCourseWindow(t); });

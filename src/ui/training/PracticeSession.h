@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "engine/KeyingSettings.h"
@@ -46,6 +47,14 @@ public:
 
     /// Shows what "Run" shows and plays the practice text from its first character.
     virtual void playFromStart() = 0;
+
+    /// Stops a playback in progress as "Stop" does, at the end of the character being sent,
+    /// and then calls next; with nothing playing, calls next at once.
+    virtual void stopThen(std::function<void()> next) = 0;
+
+    /// A practice text that changes with "AutoPlay:" ticked starts playing a second later on
+    /// its own; a window that starts the playback itself drops that start.
+    virtual void cancelAutoPlay() = 0;
 
     /// The playback of the practice text, for record listeners.
     virtual audio::Player& player() = 0;

@@ -20,7 +20,9 @@ TrainingCoordinator::TrainingCoordinator(PracticeSession& session, QWidget* main
     : m_session(session),
       m_mainWindow(mainWindow),
       m_random(random),
-      m_historyPath(std::move(historyPath)) {}
+      m_historyPath(std::move(historyPath)),
+      m_exercise(new MainWindowExercise(
+          session, [this] { return copySheet(); }, this)) {}
 
 TrainingCoordinator::~TrainingCoordinator() {
     // The windows use the history, and as children of the main window they would outlive it.
@@ -49,6 +51,12 @@ QWidget& TrainingCoordinator::window(const char* windowName) {
         entry.window->setParent(m_mainWindow, Qt::Window);
     }
     return *entry.window;
+}
+
+CopySheet* TrainingCoordinator::copySheet() {
+    if (m_copySheetName.empty()) return nullptr;
+    window(m_copySheetName.c_str());  // made anew, and m_copySheet with it, if it was deleted
+    return m_copySheet;
 }
 
 void TrainingCoordinator::showWindow(const char* windowName) {

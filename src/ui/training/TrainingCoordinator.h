@@ -10,6 +10,8 @@
 
 #include "practice/Random.h"
 #include "training/HistoryDatabase.h"
+#include "ui/training/CopySheet.h"
+#include "ui/training/MainWindowExercise.h"
 
 class QAction;
 class QMenu;
@@ -20,9 +22,11 @@ namespace ui {
 class PracticeSession;
 
 /// The training windows and what they share: one history database (opened on first use),
-/// the random source of their texts and the practice session of the main window. Each window
-/// is registered by name with a factory and created on first use, as a window of its own
-/// over the main window; all are deleted before the database closes. UI thread only.
+/// the random source of their texts, the practice session of the main window and the copy
+/// exercise that plays on it. Each window is registered by name with a factory and created on
+/// first use, as a window of its own over the main window; all are deleted before the
+/// database closes. Windows never reach each other: one of them is registered as the copy
+/// sheet, which the exercise opens. UI thread only.
 class TrainingCoordinator : public QObject {
     Q_OBJECT
 public:
@@ -44,7 +48,27 @@ public:
     QAction* addWindow(QMenu& menu, const char* actionName, const QString& caption,
                        const char* windowName, Factory factory);
 
+    /// Registers the window windowName as the copy sheet of every copy exercise, made by
+    /// make (TrainingCoordinator& -> a new window that is a CopySheet) on first use.
+    template <typename Make>
+    void registerCopySheet(const char* windowName, Make make) {
+        registerWindow(windowName, copySheetFactory(std::move(make)));
+        m_copySheetName = windowName;
+    }
+    /// registerCopySheet with an entry in menu, as addWindow.
+    template <typename Make>
+    QAction* addCopySheet(QMenu& menu, const char* actionName, const QString& caption,
+                          const char* windowName, Make make) {
+        QAction* action =
+            addWindow(menu, actionName, caption, windowName, copySheetFactory(std::move(make)));
+        m_copySheetName = windowName;
+        return action;
+    }
+    /// The copy sheet, created on first use; nullptr when none is registered.
+    CopySheet* copySheet();
+
     /// The registered window windowName, created on first use; std::out_of_range when none.
+    /// For the main window's wiring and tests: a training window never looks another up.
     QWidget& window(const char* windowName);
     template <typename Window>
     Window& window(const char* windowName) {
@@ -59,6 +83,8 @@ public:
     PracticeSession& session() { return m_session; }
     /// The random source of the windows' texts.
     practice::Random& random() { return m_random; }
+    /// Starts copy exercises on the main window's practice, with the copy sheet.
+    MainWindowExercise& exercise() { return *m_exercise; }
 
 signals:
     /// The main window's practice text changed: whatever a window set up for it is gone.
@@ -70,12 +96,24 @@ private:
         QPointer<QWidget> window;
     };
 
+    template <typename Make>
+    Factory copySheetFactory(Make make) {
+        return [this, make = std::move(make)](TrainingCoordinator& training) -> QWidget* {
+            auto* window = make(training);
+            m_copySheet = window;
+            return window;
+        };
+    }
+
     PracticeSession& m_session;
     QWidget* m_mainWindow;
     practice::Random& m_random;
     QString m_historyPath;
     std::unique_ptr<training::HistoryDatabase> m_history;
     std::map<std::string, Entry> m_windows;
+    std::string m_copySheetName;       ///< empty: no copy sheet
+    CopySheet* m_copySheet = nullptr;  ///< valid while its window is
+    MainWindowExercise* m_exercise;    ///< a child
 };
 
 /// Shows, raises and activates window.
