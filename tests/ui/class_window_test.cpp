@@ -102,7 +102,14 @@ protected:
             GTEST_SKIP() << "mosquitto is not installed (package mosquitto)";
         }
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-        m_broker = std::make_unique<testsupport::PrivateBroker>(QStringLiteral("class1"));
+        m_broker = std::make_unique<testsupport::PrivateBroker>(
+            QStringLiteral("class1"), -1, QStringList{QStringLiteral("learner-anna")});
+        // The learner id her window keeps, and so her user name.
+        QSettings(QStringLiteral("dravelkine"), QStringLiteral("dravelkine"))
+            .setValue(QStringLiteral("class/learnerId"), QStringLiteral("learner-anna"));
+    }
+    QString annasPassword() const {
+        return m_broker->learnerPassword(QStringLiteral("learner-anna"));
     }
 
     QString address() const {
@@ -127,7 +134,7 @@ TEST_F(ClassWindowTest, ATextSentReachesTheLearnerAsALesson_AndHisCheckReachesTh
     EXPECT_EQ(instructor.windowTitle(), "Class");
     EXPECT_FALSE(instructor.isModal());
     teacher->connectAs(kInstructor, address(), "class1", m_broker->instructor().password);
-    anna->connectAs(kLearner, address(), "class1", m_broker->learner().password, "Anna");
+    anna->connectAs(kLearner, address(), "class1", annasPassword(), "Anna");
     ASSERT_TRUE(spinUntil([&] { return instructor.isConnected() && anna->window().isConnected(); }))
         << teacher->status().toStdString() << " / " << anna->status().toStdString();
     auto* learners = teacher->child<QTableWidget>("learners");
@@ -255,7 +262,7 @@ TEST_F(ClassWindowTest, BadInputIsRefusedWithAReason_AndAnUnreachableBrokerWithi
 TEST_F(ClassWindowTest, KeepsItsFieldsButNeverThePassword) {
     {
         auto p = participant("h.sqlite");
-        p->connectAs(kLearner, address(), "class1", m_broker->learner().password, "Anna");
+        p->connectAs(kLearner, address(), "class1", annasPassword(), "Anna");
         ASSERT_TRUE(spinUntil([&] { return p->window().isConnected(); }))
             << p->status().toStdString();
     }
@@ -263,7 +270,7 @@ TEST_F(ClassWindowTest, KeepsItsFieldsButNeverThePassword) {
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << settings.fileName().toStdString();
     const QByteArray kept = settings.readAll();
     EXPECT_TRUE(kept.contains("Anna")) << kept.toStdString();
-    EXPECT_FALSE(kept.contains(m_broker->learner().password.toUtf8())) << kept.toStdString();
+    EXPECT_FALSE(kept.contains(annasPassword().toUtf8())) << kept.toStdString();
     auto again = participant("h.sqlite");
     EXPECT_EQ(again->child<QComboBox>("role")->currentIndex(), kLearner);
     EXPECT_EQ(again->child<QLineEdit>("brokerAddress")->text(), address());

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -239,7 +240,11 @@ public:
     }
 
     testsupport::PrivateBroker& broker() {
-        if (!m_broker) m_broker = std::make_unique<testsupport::PrivateBroker>(kClass);
+        if (!m_broker)
+            m_broker = std::make_unique<testsupport::PrivateBroker>(
+                kClass, -1,
+                QStringList{"learner-anna", "learner-ben", "learner-chloe", "learner-dimitri",
+                            "learner-erik"});
         return *m_broker;
     }
     QString brokerAddress() {
@@ -416,8 +421,7 @@ QPixmap classInstructor(Tour& t) {
                                  entry, text.id, QString::fromLatin1(learner.name)));
                              ++results;
                          });
-        BrokerAccount account = broker.learner();
-        client->open(account);
+        client->open(broker.learner(client->learnerId()));
         t.learners.push_back(std::move(client));
     }
     auto& table = child<QTableWidget>(window, "learners");
@@ -457,7 +461,11 @@ QPixmap classLearner(Tour& t) {
     child<QComboBox>(window, "role").setCurrentIndex(1);
     child<QLineEdit>(window, "brokerAddress").setText(t.brokerAddress());
     child<QLineEdit>(window, "className").setText(Tour::kClass);
-    child<QLineEdit>(window, "password").setText(t.broker().learner().password);
+    // Erik's window logs in with the learner id it keeps.
+    QSettings(QStringLiteral("dravelkine"), QStringLiteral("dravelkine"))
+        .setValue(QStringLiteral("class/learnerId"), QStringLiteral("learner-erik"));
+    child<QLineEdit>(window, "password")
+        .setText(t.broker().learnerPassword(QStringLiteral("learner-erik")));
     child<QLineEdit>(window, "displayName").setText(QStringLiteral("Erik"));
     child<QPushButton>(window, "connect").click();
     // The class's current text comes as he connects and plays as a lesson.
