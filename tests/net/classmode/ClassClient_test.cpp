@@ -143,6 +143,29 @@ TEST_F(ClassBrokerTest, TextReachesEveryLearner_AndTheirResultsReachTheInstructo
     }));
 }
 
+TEST_F(ClassBrokerTest, ALearnerWhoseLinkDiesWithoutAWordShowsOffline) {
+    auto teacher = instructor();
+    const auto annaIs = [&](bool online) {
+        return [&teacher, online] {
+            return !teacher->presences.empty() &&
+                   teacher->presences.back().first == QStringLiteral("anna") &&
+                   teacher->presences.back().second.online == online;
+        };
+    };
+    QProcess anna;
+    anna.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    anna.start(
+        QStringLiteral(CLASS_LEARNER_PROCESS),
+        {QString::number(broker->plan().port), QStringLiteral("class1"), QStringLiteral("anna")});
+    ASSERT_TRUE(anna.waitForStarted());
+    anna.write((broker->learnerPassword(QStringLiteral("anna")) + QLatin1Char('\n')).toUtf8());
+    ASSERT_TRUE(spinUntil(annaIs(true), 10000));
+    anna.kill();  // SIGKILL: her socket closes without a DISCONNECT
+    ASSERT_TRUE(anna.waitForFinished());
+    EXPECT_TRUE(spinUntil(annaIs(false)));
+    EXPECT_EQ(teacher->presences.back().second.name, QStringLiteral("ANNA"));
+}
+
 TEST_F(ClassBrokerTest, LearnerAwayDuringTheSendGetsEveryTextInOrderWhenBack) {
     auto teacher = instructor();
     learner("anna")->client.close();  // the broker now keeps her session
