@@ -49,6 +49,10 @@ int manageAccounts(const ClassBrokerRequest& request, const QStringList& fromFil
         const QStringList added = fromFile + request.addLearners;
         // Everything is checked before anything changes.
         for (const QString& learner : added) {
+            if (added.count(learner) > 1) {
+                throw net::classmode::BrokerError(
+                    QStringLiteral("'%1' is named twice.").arg(learner).toStdString());
+            }
             if (accounts.has(learner)) {
                 throw net::classmode::BrokerError(
                     QStringLiteral("'%1' is already in the class; --new-password %1 gives "
