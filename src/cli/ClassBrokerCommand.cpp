@@ -232,10 +232,9 @@ ClassBrokerRequest parseClassBrokerArguments(const QStringList& args) {
         }
     }
     request.bindAddress = parser.value(bind);
-    request.directory =
-        parser.isSet(dir) ? parser.value(dir)
-                          : QDir::homePath() + QStringLiteral("/.local/share/dravelkine/classes/") +
-                                request.className;
+    request.directory = parser.isSet(dir)
+                            ? parser.value(dir)
+                            : net::classmode::defaultBrokerDirectory(request.className);
     request.kind =
         named.isEmpty() ? ClassBrokerRequest::Kind::Run : ClassBrokerRequest::Kind::Manage;
     return request;

@@ -23,7 +23,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -461,9 +460,7 @@ QPixmap classLearner(Tour& t) {
     child<QComboBox>(window, "role").setCurrentIndex(1);
     child<QLineEdit>(window, "brokerAddress").setText(t.brokerAddress());
     child<QLineEdit>(window, "className").setText(Tour::kClass);
-    // Erik's window logs in with the learner id it keeps.
-    QSettings(QStringLiteral("dravelkine"), QStringLiteral("dravelkine"))
-        .setValue(QStringLiteral("class/learnerId"), QStringLiteral("learner-erik"));
+    child<QLineEdit>(window, "learnerName").setText(QStringLiteral("learner-erik"));
     child<QLineEdit>(window, "password")
         .setText(t.broker().learnerPassword(QStringLiteral("learner-erik")));
     child<QLineEdit>(window, "displayName").setText(QStringLiteral("Erik"));

@@ -78,6 +78,10 @@ QString pidFileOf(const QString& directory) {
 
 }  // namespace
 
+QString defaultBrokerDirectory(const QString& className) {
+    return QDir::homePath() + QStringLiteral("/.local/share/dravelkine/classes/") + className;
+}
+
 bool isValidLearnerName(const QString& name) {
     return isValidName(name) && name != QLatin1String(kInstructorUser);
 }

@@ -24,6 +24,10 @@ struct BrokerPlan {
     int maxConnections = -1;  ///< -1: no limit but the system's
 };
 
+/// Where "dravelkine class-broker" keeps className's broker unless told otherwise:
+/// ~/.local/share/dravelkine/classes/<class>.
+QString defaultBrokerDirectory(const QString& className);
+
 /// Whether name can be a learner's user name: a valid learner id (isValidName) that is not the
 /// instructor's user name.
 bool isValidLearnerName(const QString& name);
