@@ -97,6 +97,10 @@ LearnerResult resultOf(const ClassText& text, int learner) {
     return result;
 }
 
+QString learnerName(int number) {
+    return QStringLiteral("L%1").arg(number, 5, 10, QLatin1Char('0'));
+}
+
 /// A worker process: learners first .. first+count-1, driven by lines from the main process.
 int runWorker(int commands, int reports, int first, int count) {
     int argc = 1;
@@ -120,13 +124,15 @@ int runWorker(int commands, int reports, int first, int count) {
             BrokerAccount account;
             const auto blank = line.find(' ', 5);
             account.port = std::uint16_t(std::stoi(line.substr(5, blank - 5)));
-            account.password = QString::fromStdString(line.substr(blank + 1));
+            const QString secret = QString::fromStdString(line.substr(blank + 1));
             account.connectTimeoutMs = 60000;
             for (int i = 0; i < count; ++i) {
                 const int number = first + i;
+                // Each learner logs in as himself, with the password the broker made for him.
+                account.username = learnerName(number);
+                account.password = secret + QLatin1Char('-') + account.username;
                 auto learner = std::make_unique<LearnerClient>(
-                    kClass, QStringLiteral("L%1").arg(number, 5, 10, QLatin1Char('0')),
-                    QStringLiteral("Learner %1").arg(number));
+                    kClass, learnerName(number), QStringLiteral("Learner %1").arg(number));
                 QObject::connect(&learner->link(), &MqttLink::connected, [&] {
                     if (++connected == count) writeLine(reports, "ready");
                 });
@@ -219,7 +225,11 @@ int main(int argc, char* argv[]) {
         for (const Worker& worker : workers) ::kill(worker.pid, SIGTERM);
         return 1;
     }
-    testsupport::PrivateBroker broker(kClass);
+    QStringList names;
+    for (int number = 0; number < learners; ++number) {
+        names << learnerName(number);
+    }
+    testsupport::PrivateBroker broker(kClass, -1, names);
     const auto awaitAll = [&](const std::string& prefix, std::vector<std::string>& values) {
         values.clear();
         for (Worker& worker : workers) {
@@ -247,7 +257,7 @@ int main(int argc, char* argv[]) {
     }
     for (const Worker& worker : workers) {
         writeLine(worker.commands, "open " + std::to_string(broker.plan().port) + " " +
-                                       broker.plan().learnerPassword.toStdString());
+                                       broker.learnerSecret().toStdString());
     }
     std::vector<std::string> values;
     awaitAll("ready", values);

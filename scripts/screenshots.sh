@@ -88,7 +88,8 @@ port=1883
 if ! python3 -c 'import socket,sys; s=socket.socket(); s.bind(("127.0.0.1", 1883))' 2>/dev/null; then
     port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 fi
-broker_args=(class-broker --class morse-club --port "$port" --bind 127.0.0.1)
+printf 'anna\nben\nchloe\n' > morse-club.txt
+broker_args=(class-broker --class morse-club --learners morse-club.txt --port "$port" --bind 127.0.0.1)
 "$program" "${broker_args[@]}" > broker.txt 2>&1 &
 broker_pid=$!
 for _ in $(seq 100); do

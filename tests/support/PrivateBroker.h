@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
@@ -17,9 +18,11 @@ bool mosquittoInstalled();
 /// started and stopped by pid.
 class PrivateBroker {
 public:
-    /// Writes the files and starts mosquitto; throws net::classmode::BrokerError.
+    /// Writes the files, an account for the instructor and one for each of learners, and starts
+    /// mosquitto; throws net::classmode::BrokerError.
     explicit PrivateBroker(const QString& className = QStringLiteral("class1"),
-                           int maxConnections = -1);
+                           int maxConnections = -1,
+                           const QStringList& learners = {"anna", "bo", "cy", "mallory"});
 
     /// Stops mosquitto (it writes its database) and starts it again on the same port and files.
     void restart();
@@ -27,7 +30,12 @@ public:
 
     /// An account for the instructor or a learner, with the right password.
     net::classmode::BrokerAccount instructor() const;
-    net::classmode::BrokerAccount learner() const;
+    net::classmode::BrokerAccount learner(const QString& learnerId) const;
+    /// A learner's password: learnerSecret() and his id, so that a helper process given the
+    /// secret can log in as any learner of the class.
+    QString learnerPassword(const QString& learnerId) const;
+    const QString& learnerSecret() const { return m_learnerSecret; }
+    const QString& instructorPassword() const { return m_instructorPassword; }
 
     const net::classmode::BrokerPlan& plan() const { return m_plan; }
     /// Its mosquitto.conf, for a test that adds to it before restart().
@@ -38,6 +46,8 @@ public:
 private:
     QTemporaryDir m_dir;
     net::classmode::BrokerPlan m_plan;
+    QString m_instructorPassword;
+    QString m_learnerSecret;
     QString m_config;
     net::classmode::BrokerProcess m_process;
 };

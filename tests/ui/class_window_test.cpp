@@ -14,16 +14,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "TableProbe.h"
 #include "VirtualSession.h"
+#include "net/classmode/ClassClient.h"
 #include "support/PrivateBroker.h"
 #include "training/CheckReport.h"
 #include "ui/copycheck/CopyCheckWindow.h"
@@ -102,7 +105,14 @@ protected:
             GTEST_SKIP() << "mosquitto is not installed (package mosquitto)";
         }
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-        m_broker = std::make_unique<testsupport::PrivateBroker>(QStringLiteral("class1"));
+        m_broker = std::make_unique<testsupport::PrivateBroker>(
+            QStringLiteral("class1"), -1, QStringList{"learner-anna", "bo", "cy", "dan"});
+        // The learner name her window keeps from a session before.
+        QSettings(QStringLiteral("dravelkine"), QStringLiteral("dravelkine"))
+            .setValue(QStringLiteral("class/learnerId"), QStringLiteral("learner-anna"));
+    }
+    QString annasPassword() const {
+        return m_broker->learnerPassword(QStringLiteral("learner-anna"));
     }
 
     QString address() const {
@@ -127,7 +137,7 @@ TEST_F(ClassWindowTest, ATextSentReachesTheLearnerAsALesson_AndHisCheckReachesTh
     EXPECT_EQ(instructor.windowTitle(), "Class");
     EXPECT_FALSE(instructor.isModal());
     teacher->connectAs(kInstructor, address(), "class1", m_broker->instructor().password);
-    anna->connectAs(kLearner, address(), "class1", m_broker->learner().password, "Anna");
+    anna->connectAs(kLearner, address(), "class1", annasPassword(), "Anna");
     ASSERT_TRUE(spinUntil([&] { return instructor.isConnected() && anna->window().isConnected(); }))
         << teacher->status().toStdString() << " / " << anna->status().toStdString();
     auto* learners = teacher->child<QTableWidget>("learners");
@@ -200,6 +210,134 @@ TEST_F(ClassWindowTest, ATextSentReachesTheLearnerAsALesson_AndHisCheckReachesTh
     EXPECT_FALSE(anna->window().isConnected());
 }
 
+/// A learner on a library client of his own, as another program would be.
+struct LearnerProbe {
+    LearnerProbe(const QString& id, const net::classmode::BrokerAccount& account)
+        : client(QStringLiteral("class1"), id, id.toUpper()) {
+        QObject::connect(&client.link(), &net::classmode::MqttLink::failed,
+                         [this](const QString& reason) { failure = reason; });
+        client.open(account);
+    }
+    net::classmode::LearnerClient client;
+    QString failure;
+};
+
+/// The instructor's table: each learner's name, "Connected" and "Last accuracy".
+std::map<QString, QString> tableOf(QTableWidget* learners) {
+    std::map<QString, QString> shown;
+    for (int row = 0; row < learners->rowCount(); ++row) {
+        const auto cell = [&](int column) {
+            return learners->item(row, column) ? learners->item(row, column)->text() : QString();
+        };
+        shown[cell(0)] = cell(1) + QLatin1Char(' ') + cell(2);
+    }
+    return shown;
+}
+
+net::classmode::LearnerResult resultOf(const QString& name, std::int32_t correct) {
+    net::classmode::LearnerResult result;
+    result.textId = QStringLiteral("t1");
+    result.name = name;
+    result.accuracy = correct / 4.0;
+    result.sentChars = 4;
+    result.correct = correct;
+    result.missed = 4 - correct;
+    result.characters[U'k'] = {4, correct, 0, 4 - correct, 0};
+    result.copiedAt = QDateTime::fromMSecsSinceEpoch(1800000000000, Qt::UTC);
+    return result;
+}
+
+TEST_F(ClassWindowTest, AnInstructorWhoRestartsMidClassSeesHisClass_AndAKilledLearnerShowsOffline) {
+    auto teacher = participant("teacher.sqlite");
+    teacher->connectAs(kInstructor, address(), "class1", m_broker->instructor().password);
+    ASSERT_TRUE(spinUntil([&] { return teacher->window().isConnected(); }));
+
+    // Anna's program runs in a process of its own; Bo and Cy on clients of their own.
+    QProcess anna;
+    anna.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    anna.start(QStringLiteral(CLASS_LEARNER_PROCESS),
+               {QString::number(m_broker->plan().port), "class1", "learner-anna"});
+    ASSERT_TRUE(anna.waitForStarted());
+    anna.write((annasPassword() + QLatin1Char('\n')).toUtf8());
+    LearnerProbe bo(QStringLiteral("bo"), m_broker->learner(QStringLiteral("bo")));
+    LearnerProbe cy(QStringLiteral("cy"), m_broker->learner(QStringLiteral("cy")));
+    auto* table = teacher->child<QTableWidget>("learners");
+    ASSERT_TRUE(spinUntil([&] { return table->rowCount() == 3; }, 10000));
+    bo.client.sendResult(resultOf(QStringLiteral("BO"), 3));
+    cy.client.sendResult(resultOf(QStringLiteral("CY"), 2));
+    const std::map<QString, QString> online = {
+        {"LEARNER-ANNA", "yes "},
+        {"BO", "yes " + training::formatPercent(0.75)},
+        {"CY", "yes " + training::formatPercent(0.5)},
+    };
+    ASSERT_TRUE(spinUntil([&] { return tableOf(table) == online; }));
+
+    // Her program dies without a word: her will says she is gone.
+    anna.kill();
+    ASSERT_TRUE(anna.waitForFinished());
+    std::map<QString, QString> annaGone = online;
+    annaGone["LEARNER-ANNA"] = "no ";
+    ASSERT_TRUE(spinUntil([&] { return tableOf(table) == annaGone; }));
+
+    // He closes his program and starts it again: the same class, the same results.
+    teacher.reset();
+    teacher = participant("teacher.sqlite");
+    auto* again = teacher->child<QTableWidget>("learners");
+    teacher->connectAs(kInstructor, address(), "class1", m_broker->instructor().password);
+    ASSERT_TRUE(spinUntil([&] { return teacher->window().isConnected(); }));
+    EXPECT_TRUE(spinUntil([&] { return tableOf(again) == annaGone; }))
+        << again->rowCount() << " rows";
+    EXPECT_EQ(teacher->window().roster().allResults().size(), 2u);
+}
+
+TEST_F(ClassWindowTest, TheInstructorRemovesALearner_AndGivesAnotherANewPassword) {
+    auto teacher = participant("teacher.sqlite");
+    ClassWindow& window = teacher->window();
+    window.setBrokerDirectory(m_broker->plan().directory);
+    std::vector<std::pair<QString, QString>> shown;
+    window.setPasswordShown([&](const QString& learner, const QString& password) {
+        shown.emplace_back(learner, password);
+    });
+    teacher->connectAs(kInstructor, address(), "class1", m_broker->instructor().password);
+    ASSERT_TRUE(spinUntil([&] { return window.isConnected(); }));
+    LearnerProbe bo(QStringLiteral("bo"), m_broker->learner(QStringLiteral("bo")));
+    LearnerProbe cy(QStringLiteral("cy"), m_broker->learner(QStringLiteral("cy")));
+    auto* table = teacher->child<QTableWidget>("learners");
+    ASSERT_TRUE(spinUntil([&] {
+        return tableOf(table) == std::map<QString, QString>{{"BO", "yes "}, {"CY", "yes "}};
+    }));
+    const auto select = [&](const QString& name) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 0)->text() == name) table->selectRow(row);
+        }
+    };
+
+    teacher->child<QPushButton>("removeLearner")->click();
+    EXPECT_EQ(teacher->status(), "Select a learner in the list first.");
+    select(QStringLiteral("BO"));
+    teacher->child<QPushButton>("removeLearner")->click();
+    EXPECT_EQ(teacher->status(), "bo was removed from the class: the broker refuses him now.");
+    ASSERT_TRUE(spinUntil([&] { return !bo.failure.isEmpty(); })) << "still connected";
+    EXPECT_TRUE(bo.failure.contains("not authorised") ||
+                bo.failure.contains("bad user name or password"))
+        << bo.failure.toStdString();
+    EXPECT_TRUE(spinUntil([&] { return tableOf(table)["BO"] == "no "; }));
+
+    select(QStringLiteral("CY"));
+    teacher->child<QPushButton>("newPassword")->click();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, "cy");
+    EXPECT_NE(shown[0].second, m_broker->learnerPassword(QStringLiteral("cy")));
+    EXPECT_EQ(teacher->status(), "cy has a new password; his old one is refused now.");
+    LearnerProbe old(QStringLiteral("cy"), m_broker->learner(QStringLiteral("cy")));
+    ASSERT_TRUE(spinUntil([&] { return !old.failure.isEmpty(); }));
+    net::classmode::BrokerAccount renewed = m_broker->learner(QStringLiteral("cy"));
+    renewed.password = shown[0].second;
+    LearnerProbe back(QStringLiteral("cy"), renewed);
+    EXPECT_TRUE(spinUntil([&] { return back.client.link().isConnected(); }))
+        << back.failure.toStdString();
+}
+
 TEST_F(ClassWindowTest, BadInputIsRefusedWithAReason_AndAnUnreachableBrokerWithinTheWait) {
     auto p = participant("h.sqlite");
     ClassWindow& window = p->window();
@@ -228,6 +366,18 @@ TEST_F(ClassWindowTest, BadInputIsRefusedWithAReason_AndAnUnreachableBrokerWithi
         EXPECT_TRUE(p->child<QPushButton>("connect")->isEnabled()) << "nothing started";
     }
 
+    for (const auto& [learnerName, said] :
+         {std::pair{"", "Enter the learner name your instructor gave you"},
+          std::pair{"instructor", "\"instructor\" is not valid"},
+          std::pair{"a b", "\"a b\" is not valid"}}) {
+        SCOPED_TRACE(said);
+        p->child<QLineEdit>("learnerName")->setText(QString::fromUtf8(learnerName));
+        p->connectAs(kLearner, address(), "class1", "pw", "Bo");
+        EXPECT_TRUE(p->status().contains(QString::fromUtf8(said))) << p->status().toStdString();
+        EXPECT_TRUE(p->child<QPushButton>("connect")->isEnabled()) << "nothing started";
+    }
+    p->child<QLineEdit>("learnerName")->setText("learner-anna");
+
     p->connectAs(kLearner, address(), "class1", "wrong", "Bo");
     ASSERT_TRUE(spinUntil([&] { return p->status().startsWith("Not connected"); }));
     EXPECT_TRUE(p->status().contains("not authorised") ||
@@ -255,7 +405,7 @@ TEST_F(ClassWindowTest, BadInputIsRefusedWithAReason_AndAnUnreachableBrokerWithi
 TEST_F(ClassWindowTest, KeepsItsFieldsButNeverThePassword) {
     {
         auto p = participant("h.sqlite");
-        p->connectAs(kLearner, address(), "class1", m_broker->learner().password, "Anna");
+        p->connectAs(kLearner, address(), "class1", annasPassword(), "Anna");
         ASSERT_TRUE(spinUntil([&] { return p->window().isConnected(); }))
             << p->status().toStdString();
     }
@@ -263,7 +413,7 @@ TEST_F(ClassWindowTest, KeepsItsFieldsButNeverThePassword) {
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << settings.fileName().toStdString();
     const QByteArray kept = settings.readAll();
     EXPECT_TRUE(kept.contains("Anna")) << kept.toStdString();
-    EXPECT_FALSE(kept.contains(m_broker->learner().password.toUtf8())) << kept.toStdString();
+    EXPECT_FALSE(kept.contains(annasPassword().toUtf8())) << kept.toStdString();
     auto again = participant("h.sqlite");
     EXPECT_EQ(again->child<QComboBox>("role")->currentIndex(), kLearner);
     EXPECT_EQ(again->child<QLineEdit>("brokerAddress")->text(), address());
@@ -271,6 +421,8 @@ TEST_F(ClassWindowTest, KeepsItsFieldsButNeverThePassword) {
     EXPECT_EQ(again->child<QLineEdit>("displayName")->text(), "Anna");
     EXPECT_TRUE(again->child<QLineEdit>("password")->text().isEmpty());
     EXPECT_EQ(again->child<QLabel>("passwordLabel")->text(), "Learner password:");
+    EXPECT_EQ(again->child<QLineEdit>("learnerName")->text(), "learner-anna");
+    EXPECT_TRUE(again->child<QLabel>("passwordHint")->text().contains("a password of your own"));
 }
 
 TEST_F(ClassWindowTest, ALearnersWindowIsAsTallAsItsContent_AnInstructorsHasRoomForTheClass) {

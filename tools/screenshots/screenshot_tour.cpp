@@ -239,7 +239,11 @@ public:
     }
 
     testsupport::PrivateBroker& broker() {
-        if (!m_broker) m_broker = std::make_unique<testsupport::PrivateBroker>(kClass);
+        if (!m_broker)
+            m_broker = std::make_unique<testsupport::PrivateBroker>(
+                kClass, -1,
+                QStringList{"learner-anna", "learner-ben", "learner-chloe", "learner-dimitri",
+                            "learner-erik"});
         return *m_broker;
     }
     QString brokerAddress() {
@@ -416,8 +420,7 @@ QPixmap classInstructor(Tour& t) {
                                  entry, text.id, QString::fromLatin1(learner.name)));
                              ++results;
                          });
-        BrokerAccount account = broker.learner();
-        client->open(account);
+        client->open(broker.learner(client->learnerId()));
         t.learners.push_back(std::move(client));
     }
     auto& table = child<QTableWidget>(window, "learners");
@@ -457,7 +460,9 @@ QPixmap classLearner(Tour& t) {
     child<QComboBox>(window, "role").setCurrentIndex(1);
     child<QLineEdit>(window, "brokerAddress").setText(t.brokerAddress());
     child<QLineEdit>(window, "className").setText(Tour::kClass);
-    child<QLineEdit>(window, "password").setText(t.broker().learner().password);
+    child<QLineEdit>(window, "learnerName").setText(QStringLiteral("learner-erik"));
+    child<QLineEdit>(window, "password")
+        .setText(t.broker().learnerPassword(QStringLiteral("learner-erik")));
     child<QLineEdit>(window, "displayName").setText(QStringLiteral("Erik"));
     child<QPushButton>(window, "connect").click();
     // The class's current text comes as he connects and plays as a lesson.

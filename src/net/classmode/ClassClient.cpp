@@ -23,7 +23,7 @@ LearnerClient::~LearnerClient() {
 
 void LearnerClient::open(BrokerAccount account) {
     if (account.username.isEmpty()) {
-        account.username = QLatin1String(kLearnerUser);
+        account.username = m_learnerId;
     }
     m_link.open(account);
 }
@@ -59,7 +59,10 @@ void LearnerClient::handleMessage(const QString& topic, const QByteArray& payloa
 
 InstructorClient::InstructorClient(const QString& className, QObject* parent)
     : QObject(parent), m_topics{className}, m_link(instructorClientId(className)) {
-    m_link.setSubscriptions({m_topics.results(), m_topics.presences()});
+    // A kept session has the subscriptions, but the retained presences come only with a new
+    // subscription, and a restarted instructor has nothing else to know who is there.
+    m_link.setSubscriptions({m_topics.results(), m_topics.presences()},
+                            MqttLink::Renewal::OnEveryConnection);
     connect(&m_link, &MqttLink::messageArrived, this, &InstructorClient::handleMessage);
 }
 
@@ -76,6 +79,10 @@ void InstructorClient::close() {
 
 int InstructorClient::sendText(const ClassText& text, QString* refusal) {
     return m_link.publish(m_topics.text(), encodeText(text), true, refusal);
+}
+
+int InstructorClient::markOffline(const QString& learnerId) {
+    return m_link.publish(m_topics.presence(learnerId), encodePresence({QString(), false}), true);
 }
 
 void InstructorClient::handleMessage(const QString& topic, const QByteArray& payload) {

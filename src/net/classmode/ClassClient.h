@@ -9,23 +9,22 @@
 
 namespace net::classmode {
 
-/// The user name the instructor logs in with; learners log in as kLearnerUser.
+/// The user name the instructor logs in with; a learner logs in with his learner id.
 inline constexpr char kInstructorUser[] = "instructor";
-inline constexpr char kLearnerUser[] = "learner";
 
 /// A learner in one class: receives the instructor's texts and publishes his results and his
 /// presence. Lives on the UI thread; its signals come there.
 class LearnerClient : public QObject {
     Q_OBJECT
 public:
-    /// className and learnerId valid (isValidName); learnerId is his client id and must stay
+    /// className and learnerId valid (isValidName); learnerId is his user name and client id,
     /// the same from one session to the next, so that texts sent while he is away reach him.
     LearnerClient(const QString& className, const QString& learnerId, const QString& displayName,
                   QObject* parent = nullptr);
     /// Closes, saying he is offline.
     ~LearnerClient() override;
 
-    /// Connects as kLearnerUser unless account names another user. UI thread.
+    /// Connects as learnerId unless account names another user. UI thread.
     void open(BrokerAccount account);
     /// Says he is offline and disconnects. UI thread.
     void close();
@@ -59,12 +58,17 @@ public:
     /// className valid (isValidName).
     explicit InstructorClient(const QString& className, QObject* parent = nullptr);
 
-    /// Connects as kInstructorUser unless account names another user. UI thread.
+    /// Connects as kInstructorUser unless account names another user; on every connection
+    /// subscribes again, so that the retained presence of the whole class comes back. UI thread.
     void open(BrokerAccount account);
     void close();
     /// Publishes text as the class's current text (retained, so a learner who comes later
     /// gets it too); returns the message id or 0 (refusal says why). UI thread.
     int sendText(const ClassText& text, QString* refusal = nullptr);
+
+    /// Sets learnerId's kept presence to offline. For a learner taken out of the class:
+    /// mosquitto closes his connection without sending his will. UI thread.
+    int markOffline(const QString& learnerId);
 
     MqttLink& link() { return m_link; }
 

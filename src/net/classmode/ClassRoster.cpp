@@ -41,6 +41,15 @@ std::size_t ClassRoster::applyResult(const QString& learnerId, const LearnerResu
     return index;
 }
 
+void ClassRoster::restore(std::vector<RosterRow> rows, std::vector<Entry> results) {
+    m_rows = std::move(rows);
+    m_results = std::move(results);
+    m_index.clear();
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        m_index.emplace(m_rows[i].learnerId, i);
+    }
+}
+
 std::size_t ClassRoster::resultsFor(const QString& textId) const {
     std::size_t count = 0;
     for (const RosterRow& learner : m_rows) {

@@ -43,6 +43,9 @@ public:
     /// The counts of allResults() added up, by character: the class's weak characters.
     std::map<char32_t, CharacterTally> allTally() const;
 
+    /// Replaces everything with a roster as it was kept (rows with distinct learner ids).
+    void restore(std::vector<RosterRow> rows, std::vector<Entry> results);
+
 private:
     RosterRow& row(const QString& learnerId, std::size_t* index);
 

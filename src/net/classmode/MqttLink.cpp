@@ -63,8 +63,9 @@ void MqttLink::setWill(const QString& topic, const QByteArray& payload) {
     m_willPayload = payload;
 }
 
-void MqttLink::setSubscriptions(const QStringList& filters) {
+void MqttLink::setSubscriptions(const QStringList& filters, Renewal renewal) {
     m_subscriptions = filters;
+    m_renewal = renewal;
 }
 
 void MqttLink::open(const BrokerAccount& account) {
@@ -178,7 +179,7 @@ void MqttLink::onConnect(mosquitto* client, void* self, int code, int flags) {
     const bool sessionPresent = (flags & 1) != 0;
     // A kept session has its subscriptions; subscribing again would have the broker send the
     // retained messages again, ahead of those it queued while the link was away.
-    if (!sessionPresent) {
+    if (!sessionPresent || link->m_renewal == Renewal::OnEveryConnection) {
         const std::lock_guard lock(link->m_pendingMutex);
         for (const QString& filter : link->m_subscriptions) {
             int messageId = 0;

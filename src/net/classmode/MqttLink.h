@@ -47,9 +47,12 @@ public:
     /// A retained QoS 1 message the broker publishes when the link drops without close().
     /// Before open.
     void setWill(const QString& topic, const QByteArray& payload);
-    /// Topic filters subscribed at QoS 1 whenever the broker has no session of this client.
-    /// Before open.
-    void setSubscriptions(const QStringList& filters);
+    /// When the subscriptions are made: only when the broker has no session of this client
+    /// (a kept session's queued messages are not overtaken by retained ones), or on every
+    /// connection (the retained messages come again each time).
+    enum class Renewal { WithoutSession, OnEveryConnection };
+    /// Topic filters subscribed at QoS 1. Before open.
+    void setSubscriptions(const QStringList& filters, Renewal renewal = Renewal::WithoutSession);
 
     /// Starts connecting; connected or failed follows. UI thread.
     void open(const BrokerAccount& account);
@@ -101,6 +104,7 @@ private:
     QString m_willTopic;
     QByteArray m_willPayload;
     QStringList m_subscriptions;
+    Renewal m_renewal = Renewal::WithoutSession;
     QString m_where;  ///< "host:port", for messages
     mosquitto* m_client = nullptr;
     bool m_threadRunning = false;

@@ -6,12 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QVBoxLayout>
 #include <optional>
 
 #include "net/classmode/BrokerAddress.h"
+#include "net/classmode/ClassBroker.h"
 #include "toolkit/Accessibility.h"
 #include "toolkit/Placing.h"
 #include "toolkit/ProgramSettings.h"
@@ -23,19 +23,6 @@ namespace {
 
 using namespace net::classmode;
 using toolkit::named;
-
-// The learner's client id: made once and kept, so that the broker keeps what was sent
-// while he was away.
-QString learnerId() {
-    QSettings settings = toolkit::programSettings();
-    QString id = settings.value(QStringLiteral("class/learnerId")).toString();
-    if (!isValidName(id)) {
-        id = QStringLiteral("learner-%1")
-                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        settings.setValue(QStringLiteral("class/learnerId"), id);
-    }
-    return id;
-}
 
 }  // namespace
 
@@ -52,10 +39,20 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
     m_address->setPlaceholderText(QStringLiteral("host:port, e.g. 192.0.2.7:1883"));
     m_className = named(new QLineEdit, "className", QStringLiteral("Class name:"));
     m_className->setMaxLength(64);
+    m_learnerNameLabel = named(new QLabel(QStringLiteral("Learner name:")), "learnerNameLabel");
+    m_learnerName = named(new QLineEdit, "learnerName", QStringLiteral("Learner name:"));
+    m_learnerName->setMaxLength(64);
+    m_learnerNameLabel->setBuddy(m_learnerName);
     m_passwordLabel = named(new QLabel, "passwordLabel");
     m_password = named(new QLineEdit, "password", QStringLiteral("Password:"));
     m_password->setEchoMode(QLineEdit::Password);
     m_passwordLabel->setBuddy(m_password);
+    m_passwordHint = named(
+        new QLabel(QStringLiteral("Your instructor gives you your learner name and a password of "
+                                  "your own. Whoever has it is you to the class: keep it to "
+                                  "yourself, and ask for a new one if you lose it.")),
+        "passwordHint");
+    m_passwordHint->setWordWrap(true);
     m_displayNameLabel = named(new QLabel(QStringLiteral("Display name:")), "displayNameLabel");
     m_displayName = named(new QLineEdit, "displayName", QStringLiteral("Display name:"));
     m_displayName->setMaxLength(static_cast<int>(kMaxNameCharacters));
@@ -74,7 +71,9 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
                  m_address);
     form->addRow(classLabelFor("classNameLabel", QStringLiteral("Class name:"), m_className),
                  m_className);
+    form->addRow(m_learnerNameLabel, m_learnerName);
     form->addRow(m_passwordLabel, m_password);
+    form->addRow(QString(), m_passwordHint);
     form->addRow(m_displayNameLabel, m_displayName);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_connect);
@@ -82,7 +81,8 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
     buttons->addStretch();
 
     const auto status = [this](const QString& text) { showStatus(text); };
-    m_instructorPanel = new InstructorPanel(m_training.session(), status);
+    m_instructorPanel =
+        new InstructorPanel(m_training.session(), status, m_training.dataDirectory());
     m_learnerPanel = new LearnerPanel(m_training, status);
 
     auto* layout = new QVBoxLayout(this);
@@ -102,6 +102,7 @@ ClassWindow::ClassWindow(TrainingCoordinator& training, QWidget* parent)
         m_address->setText(settings.value(QStringLiteral("class/address")).toString());
         m_className->setText(settings.value(QStringLiteral("class/name")).toString());
         m_displayName->setText(settings.value(QStringLiteral("class/displayName")).toString());
+        m_learnerName->setText(settings.value(QStringLiteral("class/learnerId")).toString());
     }
     connect(m_role, &QComboBox::currentIndexChanged, this, [this] {
         m_password->clear();
@@ -143,12 +144,16 @@ void ClassWindow::showRole() {
     m_password->setAccessibleName(password);
     m_displayNameLabel->setVisible(learner);
     m_displayName->setVisible(learner);
+    m_learnerNameLabel->setVisible(learner);
+    m_learnerName->setVisible(learner);
+    m_passwordHint->setVisible(learner);
     m_instructorPanel->setVisible(!learner);
     m_learnerPanel->setVisible(learner);
     const bool open = m_instructor || m_learner;
-    for (QWidget* field : {static_cast<QWidget*>(m_role), static_cast<QWidget*>(m_address),
-                           static_cast<QWidget*>(m_className), static_cast<QWidget*>(m_password),
-                           static_cast<QWidget*>(m_displayName)}) {
+    for (QWidget* field :
+         {static_cast<QWidget*>(m_role), static_cast<QWidget*>(m_address),
+          static_cast<QWidget*>(m_className), static_cast<QWidget*>(m_password),
+          static_cast<QWidget*>(m_displayName), static_cast<QWidget*>(m_learnerName)}) {
         field->setEnabled(!open);
     }
     m_connect->setEnabled(!open);
@@ -164,6 +169,9 @@ void ClassWindow::saveFields() {
     settings.setValue(QStringLiteral("class/address"), m_address->text().trimmed());
     settings.setValue(QStringLiteral("class/name"), m_className->text().trimmed());
     settings.setValue(QStringLiteral("class/displayName"), m_displayName->text().trimmed());
+    if (role() == Role::Learner) {
+        settings.setValue(QStringLiteral("class/learnerId"), m_learnerName->text().trimmed());
+    }
 }
 
 void ClassWindow::showStatus(const QString& text) {
@@ -198,6 +206,16 @@ void ClassWindow::connectToClass() {
         return;
     }
     const bool learner = role() == Role::Learner;
+    const QString learnerName = m_learnerName->text().trimmed();
+    if (learner && !isValidLearnerName(learnerName)) {
+        showStatus(learnerName.isEmpty()
+                       ? QStringLiteral("Enter the learner name your instructor gave you.")
+                       : QStringLiteral("The learner name \"%1\" is not valid: use 1 to 64 of "
+                                        "A-Z, a-z, 0-9, '_' and '-'.")
+                             .arg(learnerName));
+        m_learnerName->setFocus();
+        return;
+    }
     const QString name = m_displayName->text().trimmed();
     if (learner && name.isEmpty()) {
         showStatus(QStringLiteral("Enter your display name: the instructor sees it."));
@@ -205,7 +223,9 @@ void ClassWindow::connectToClass() {
         return;
     }
     if (m_password->text().isEmpty()) {
-        showStatus(learner ? QStringLiteral("Enter the learners' password of the class.")
+        showStatus(learner ? QStringLiteral("Enter your own password, as your instructor gave it "
+                                            "to you; there is no learners' password for the "
+                                            "whole class.")
                            : QStringLiteral("Enter the instructor's password of the class."));
         m_password->setFocus();
         return;
@@ -214,12 +234,13 @@ void ClassWindow::connectToClass() {
     BrokerAccount account;
     account.host = address->host;
     account.port = address->port;
+    account.username = learner ? learnerName : QString();
     account.password = m_password->text();
     account.connectTimeoutMs = m_connectTimeoutMs;
     const QString where = QStringLiteral("%1:%2").arg(address->host).arg(address->port);
     m_activeClass = className;
     if (learner) {
-        m_learner = new LearnerClient(className, learnerId(), name, this);
+        m_learner = new LearnerClient(className, learnerName, name, this);
         m_learnerPanel->attach(m_learner, className, name);
         connect(m_learner, &LearnerClient::messageRefused, this, &ClassWindow::showStatus);
         linkUp(m_learner->link(), where);

@@ -22,7 +22,8 @@ class TrainingCoordinator;
 /// The "Class" window, in one of two roles, each with a panel of its own. An instructor
 /// connects to the class's broker, sends a text to the class and follows each learner's
 /// presence and scored copies, with the class's weak characters charted (InstructorPanel). A
-/// learner connects with his display name; each text of the instructor starts as a copy
+/// learner connects with his learner name and his own password, as the instructor gave them,
+/// and his display name; each text of the instructor starts as a copy
 /// exercise on the main window, and his check is published to the instructor and kept in his
 /// history with the class (LearnerPanel). Passwords are asked each time and never saved; the
 /// other fields are kept in the program's settings. Not modal. UI thread only.
@@ -56,6 +57,16 @@ public:
         m_instructorPanel->setExportPathPrompt(std::move(prompt));
     }
 
+    /// Shows a learner's new password once; a message box unless replaced (tests).
+    void setPasswordShown(std::function<void(const QString&, const QString&)> show) {
+        m_instructorPanel->setPasswordShown(std::move(show));
+    }
+    /// The folder of the class's broker on this computer, for "Remove learner" and "New
+    /// password..."; net::classmode::defaultBrokerDirectory of the class unless set (tests).
+    void setBrokerDirectory(const QString& directory) {
+        m_instructorPanel->setBrokerDirectory(directory);
+    }
+
     /// How long a connection may take to come up [ms]; 5 s unless set (tests).
     void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
 
@@ -75,8 +86,11 @@ private:
     QComboBox* m_role;                   ///< "Role:": instructor or learner
     QLineEdit* m_address;                ///< "Broker address:" host[:port]
     QLineEdit* m_className;              ///< "Class name:"
+    QLabel* m_learnerNameLabel;          ///< shown for a learner
+    QLineEdit* m_learnerName;            ///< "Learner name:" his user name and learner id
     QLabel* m_passwordLabel;             ///< names the password of the role
     QLineEdit* m_password;               ///< never saved
+    QLabel* m_passwordHint;              ///< how a learner gets his password
     QLabel* m_displayNameLabel;          ///< shown for a learner
     QLineEdit* m_displayName;            ///< "Display name:" (learner)
     QPushButton* m_connect;              ///< "Connect"

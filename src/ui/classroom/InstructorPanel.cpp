@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "engine/PracticeText.h"
+#include "net/classmode/ClassBroker.h"
+#include "net/classmode/RosterStore.h"
 #include "practice/PracticeTextTarget.h"
 #include "toolkit/Accessibility.h"
 #include "toolkit/ErrorRateChart.h"
@@ -41,10 +44,12 @@ QString characterText(char32_t character) {
 }  // namespace
 
 InstructorPanel::InstructorPanel(PracticeSession& session,
-                                 std::function<void(const QString&)> status, QWidget* parent)
+                                 std::function<void(const QString&)> status, QString dataDirectory,
+                                 QWidget* parent)
     : QGroupBox(QStringLiteral("Instructor"), parent),
       m_session(session),
-      m_status(std::move(status)) {
+      m_status(std::move(status)),
+      m_dataDirectory(std::move(dataDirectory)) {
     named(this, "instructorBox", QStringLiteral("Instructor"));
     m_text = named(new QPlainTextEdit, "classText", QStringLiteral("Text for the class:"));
     m_takeText = named(new QPushButton(QStringLiteral("&Take from main window")), "takeText",
@@ -69,6 +74,10 @@ InstructorPanel::InstructorPanel(PracticeSession& session,
     toolkit::readAsChart(m_weakChart);
     m_export = named(new QPushButton(QStringLiteral("&Export CSV...")), "exportCsv",
                      QStringLiteral("Export CSV..."));
+    m_remove = named(new QPushButton(QStringLiteral("&Remove learner")), "removeLearner",
+                     QStringLiteral("Remove learner"));
+    m_renew = named(new QPushButton(QStringLiteral("&New password...")), "newPassword",
+                    QStringLiteral("New password..."));
 
     auto* textButtons = new QHBoxLayout;
     textButtons->addWidget(m_takeText);
@@ -85,6 +94,8 @@ InstructorPanel::InstructorPanel(PracticeSession& session,
     layout->addWidget(m_learners, 3);
     layout->addWidget(m_weakChart, 2);
     auto* exportRow = new QHBoxLayout;
+    exportRow->addWidget(m_remove);
+    exportRow->addWidget(m_renew);
     exportRow->addStretch();
     exportRow->addWidget(m_export);
     layout->addLayout(exportRow);
@@ -92,6 +103,15 @@ InstructorPanel::InstructorPanel(PracticeSession& session,
     connect(m_takeText, &QPushButton::clicked, this, &InstructorPanel::takePracticeText);
     connect(m_send, &QPushButton::clicked, this, &InstructorPanel::sendToClass);
     connect(m_export, &QPushButton::clicked, this, &InstructorPanel::exportCsv);
+    connect(m_remove, &QPushButton::clicked, this, &InstructorPanel::removeLearner);
+    connect(m_renew, &QPushButton::clicked, this, &InstructorPanel::newPassword);
+    m_showPassword = [this](const QString& learner, const QString& password) {
+        QMessageBox::information(
+            this, QStringLiteral("New password"),
+            QStringLiteral("The new password of %1 is\n\n%2\n\nGive it to him alone. It is "
+                           "shown only this once; his old password no longer works.")
+                .arg(learner, password));
+    };
     m_exportPathPrompt = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"),
                                             QStringLiteral("class-results.csv"),
@@ -101,21 +121,90 @@ InstructorPanel::InstructorPanel(PracticeSession& session,
     showWeakCharacters();
 }
 
+InstructorPanel::~InstructorPanel() = default;
+
+const ClassRoster& InstructorPanel::roster() const {
+    return m_kept ? m_kept->roster() : m_none;
+}
+
 void InstructorPanel::attach(InstructorClient* client, const QString& className) {
     m_client = client;
-    m_className = className;
     if (client == nullptr) return;
-    connect(client, &InstructorClient::presenceChanged, this,
-            [this](const QString& id, const Presence& presence) {
-                m_roster.applyPresence(id, presence);
-                showRoster();
-            });
-    connect(client, &InstructorClient::resultReceived, this,
-            [this](const QString& id, const LearnerResult& result) {
-                m_roster.applyResult(id, result);
-                showRoster();
-                showWeakCharacters();
-            });
+    m_className = className;
+    m_kept = std::make_unique<KeptRoster>(*client, rosterPath(m_dataDirectory, className));
+    if (!m_kept->problem().isEmpty()) m_status(m_kept->problem());
+    connect(m_kept.get(), &KeptRoster::rowChanged, this, [this] {
+        showRoster();
+        showWeakCharacters();
+    });
+    showRoster();
+    showWeakCharacters();
+}
+
+QString InstructorPanel::brokerDirectory() const {
+    return m_brokerDirectory.isEmpty() ? defaultBrokerDirectory(m_className) : m_brokerDirectory;
+}
+
+QString InstructorPanel::selectedLearner() {
+    const int row = m_learners->currentRow();
+    const std::vector<RosterRow>& rows = roster().rows();
+    if (row < 0 || row >= static_cast<int>(rows.size()) ||
+        !m_learners->selectionModel()->isRowSelected(row, {})) {
+        m_status(QStringLiteral("Select a learner in the list first."));
+        return {};
+    }
+    return rows[static_cast<std::size_t>(row)].learnerId;
+}
+
+void InstructorPanel::removeLearner() {
+    const QString learner = selectedLearner();
+    if (learner.isEmpty()) return;
+    try {
+        BrokerAccounts accounts(brokerDirectory());
+        if (!accounts.remove(learner)) {
+            m_status(QStringLiteral("%1 has no account in %2. Is the class's broker on another "
+                                    "computer? There: dravelkine class-broker --class %3 "
+                                    "--remove-learner %1")
+                         .arg(learner, brokerDirectory(), m_className));
+            return;
+        }
+        accounts.save();
+    } catch (const BrokerError& error) {
+        m_status(QString::fromStdString(error.what()));
+        return;
+    }
+    const bool told = reloadBroker(brokerDirectory()) > 0;
+    // The broker sends no will for a connection it ends itself.
+    if (connected()) m_client->markOffline(learner);
+    m_status(told ? QStringLiteral("%1 was removed from the class: the broker refuses him now.")
+                        .arg(learner)
+                  : QStringLiteral("%1 was removed from the class; the broker refuses him once "
+                                   "it runs.")
+                        .arg(learner));
+}
+
+void InstructorPanel::newPassword() {
+    const QString learner = selectedLearner();
+    if (learner.isEmpty()) return;
+    const QString password = randomPassword();
+    try {
+        BrokerAccounts accounts(brokerDirectory());
+        if (!accounts.has(learner)) {
+            m_status(QStringLiteral("%1 has no account in %2. Is the class's broker on another "
+                                    "computer? There: dravelkine class-broker --class %3 "
+                                    "--new-password %1")
+                         .arg(learner, brokerDirectory(), m_className));
+            return;
+        }
+        accounts.setPassword(learner, password);
+        accounts.save();
+    } catch (const BrokerError& error) {
+        m_status(QString::fromStdString(error.what()));
+        return;
+    }
+    reloadBroker(brokerDirectory());
+    m_status(QStringLiteral("%1 has a new password; his old one is refused now.").arg(learner));
+    if (m_showPassword) m_showPassword(learner, password);
 }
 
 void InstructorPanel::setSendEnabled(bool enabled) {
@@ -177,7 +266,7 @@ void InstructorPanel::sendToClass() {
 }
 
 void InstructorPanel::showRoster() {
-    const std::vector<RosterRow>& rows = m_roster.rows();
+    const std::vector<RosterRow>& rows = roster().rows();
     m_learners->setRowCount(static_cast<int>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const RosterRow& row = rows[i];
@@ -200,7 +289,7 @@ void InstructorPanel::showRoster() {
 
 void InstructorPanel::showWeakCharacters() {
     std::vector<toolkit::ErrorBar> weak;
-    for (const auto& [character, tally] : m_roster.allTally()) {
+    for (const auto& [character, tally] : roster().allTally()) {
         if (tally.sent > 0) {
             weak.push_back({characterText(character),
                             static_cast<double>(tally.wrong + tally.missed) / tally.sent});
@@ -218,7 +307,7 @@ void InstructorPanel::exportCsv() {
     const QString path = m_exportPathPrompt ? m_exportPathPrompt() : QString();
     if (path.isEmpty()) return;
     std::vector<training::ClassResultRow> rows;
-    for (const ClassRoster::Entry& entry : m_roster.allResults()) {
+    for (const ClassRoster::Entry& entry : roster().allResults()) {
         const LearnerResult& r = entry.result;
         rows.push_back({entry.learnerId, r.name, r.textId, r.copiedAt, r.accuracy, r.sentChars,
                         r.correct, r.wrong, r.missed, r.extra, r.copy});

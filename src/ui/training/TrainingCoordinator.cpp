@@ -1,6 +1,7 @@
 #include "ui/training/TrainingCoordinator.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QWidget>
 #include <stdexcept>
@@ -61,6 +62,12 @@ CopySheet* TrainingCoordinator::copySheet() {
 
 void TrainingCoordinator::showWindow(const char* windowName) {
     bringToFront(window(windowName));
+}
+
+QString TrainingCoordinator::dataDirectory() const {
+    return QFileInfo(m_historyPath.isEmpty() ? training::HistoryDatabase::defaultPath()
+                                             : m_historyPath)
+        .absolutePath();
 }
 
 training::HistoryDatabase& TrainingCoordinator::history() {

@@ -79,6 +79,8 @@ public:
 
     /// The history file the windows share.
     training::HistoryDatabase& history();
+    /// The folder of the history file, where the training windows keep files of their own.
+    QString dataDirectory() const;
     /// The practice the main window shows.
     PracticeSession& session() { return m_session; }
     /// The random source of the windows' texts.

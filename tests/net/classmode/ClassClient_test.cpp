@@ -98,7 +98,8 @@ protected:
         return probe;
     }
     std::unique_ptr<LearnerProbe> learner(const char* id) {
-        auto probe = std::make_unique<LearnerProbe>(QString::fromLatin1(id), broker->learner());
+        auto probe = std::make_unique<LearnerProbe>(QString::fromLatin1(id),
+                                                    broker->learner(QString::fromLatin1(id)));
         EXPECT_TRUE(spinUntil([&] { return probe->connections > 0; }))
             << probe->failure.toStdString();
         return probe;
@@ -142,6 +143,29 @@ TEST_F(ClassBrokerTest, TextReachesEveryLearner_AndTheirResultsReachTheInstructo
     }));
 }
 
+TEST_F(ClassBrokerTest, ALearnerWhoseLinkDiesWithoutAWordShowsOffline) {
+    auto teacher = instructor();
+    const auto annaIs = [&](bool online) {
+        return [&teacher, online] {
+            return !teacher->presences.empty() &&
+                   teacher->presences.back().first == QStringLiteral("anna") &&
+                   teacher->presences.back().second.online == online;
+        };
+    };
+    QProcess anna;
+    anna.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    anna.start(
+        QStringLiteral(CLASS_LEARNER_PROCESS),
+        {QString::number(broker->plan().port), QStringLiteral("class1"), QStringLiteral("anna")});
+    ASSERT_TRUE(anna.waitForStarted());
+    anna.write((broker->learnerPassword(QStringLiteral("anna")) + QLatin1Char('\n')).toUtf8());
+    ASSERT_TRUE(spinUntil(annaIs(true), 10000));
+    anna.kill();  // SIGKILL: her socket closes without a DISCONNECT
+    ASSERT_TRUE(anna.waitForFinished());
+    EXPECT_TRUE(spinUntil(annaIs(false)));
+    EXPECT_EQ(teacher->presences.back().second.name, QStringLiteral("ANNA"));
+}
+
 TEST_F(ClassBrokerTest, LearnerAwayDuringTheSendGetsEveryTextInOrderWhenBack) {
     auto teacher = instructor();
     learner("anna")->client.close();  // the broker now keeps her session
@@ -175,8 +199,8 @@ TEST_F(ClassBrokerTest, BrokerRestartMidClassLosesNothing) {
 }
 
 TEST_F(ClassBrokerTest, WrongPasswordIsRefusedWithTheBrokersReason_AndNoBrokerWithinTheWait) {
-    BrokerAccount wrong = broker->learner();
-    wrong.password = broker->plan().instructorPassword;
+    BrokerAccount wrong = broker->learner(QStringLiteral("anna"));
+    wrong.password = broker->instructorPassword();
     LearnerProbe refused(QStringLiteral("anna"), wrong);
     ASSERT_TRUE(spinUntil([&] { return !refused.failure.isEmpty(); }));
     EXPECT_TRUE(refused.failure.contains(QStringLiteral("refused the connection")))
@@ -186,7 +210,7 @@ TEST_F(ClassBrokerTest, WrongPasswordIsRefusedWithTheBrokersReason_AndNoBrokerWi
         << refused.failure.toStdString();
     EXPECT_EQ(refused.connections, 0);
 
-    BrokerAccount nowhere = broker->learner();
+    BrokerAccount nowhere = broker->learner(QStringLiteral("bo"));
     broker->stop();
     nowhere.connectTimeoutMs = 800;
     QElapsedTimer clock;
@@ -206,7 +230,7 @@ TEST_F(ClassBrokerTest, LearnerCanNeitherSendATextNorReadAnotherLearnersResult) 
     ASSERT_NE(teacher->client.sendText(text("t1")), 0);
     ASSERT_TRUE(spinUntil([&] { return anna->texts.size() == 1; }));
 
-    // Mallory logs in as a learner with tools of his own.
+    // Mallory logs in as himself with tools of his own.
     const ClassTopics topics{QStringLiteral("class1")};
     MqttLink mallory(QStringLiteral("mallory"));
     mallory.setSubscriptions({topics.results(), topics.result(QStringLiteral("anna"))});
@@ -217,9 +241,7 @@ TEST_F(ClassBrokerTest, LearnerCanNeitherSendATextNorReadAnotherLearnersResult) 
                      [&](const QString& topic, const QByteArray&) { overheard.push_back(topic); });
     QObject::connect(&mallory, &MqttLink::published, [&] { ++published; });
     QObject::connect(&mallory, &MqttLink::connected, [&] { up = true; });
-    BrokerAccount account = broker->learner();
-    account.username = QLatin1String(kLearnerUser);
-    mallory.open(account);
+    mallory.open(broker->learner(QStringLiteral("mallory")));
     ASSERT_TRUE(spinUntil([&] { return up; }));
 
     ASSERT_NE(mallory.publish(topics.text(), encodeText(text("evil")), true), 0);
@@ -313,7 +335,7 @@ TEST_F(ClassBrokerTest, TlsLinkTrustsItsCaFile_AndRefusesABrokerSignedByAnother)
     config.close();
     broker->restart();
 
-    BrokerAccount secure = broker->learner();
+    BrokerAccount secure = broker->learner(QStringLiteral("anna"));
     secure.port = tlsPort;
     secure.tls = BrokerAccount::Tls::CaFile;
     secure.caFile = dir + "/class-ca.crt";
@@ -322,6 +344,8 @@ TEST_F(ClassBrokerTest, TlsLinkTrustsItsCaFile_AndRefusesABrokerSignedByAnother)
         << "no answer";
     EXPECT_EQ(trusted.connections, 1) << trusted.failure.toStdString();
 
+    secure.username = QStringLiteral("bo");
+    secure.password = broker->learnerPassword(QStringLiteral("bo"));
     secure.caFile = dir + "/stranger-ca.crt";
     LearnerProbe misled(QStringLiteral("bo"), secure);
     ASSERT_TRUE(spinUntil([&] { return misled.connections > 0 || !misled.failure.isEmpty(); }));
