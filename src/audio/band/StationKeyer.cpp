@@ -240,6 +240,10 @@ void StationKeyer::render(float* out, std::int64_t from, std::int64_t to, Statio
         }
         // Block by block, so the carrier's phase is taken once per block.
         while (at < stop) {
+            if (!m_keyDown && m_edgeAt == 0) {
+                at = stop;  // silent to the segment's end
+                break;
+            }
             const std::int64_t block = at / kBlock;
             const std::int64_t blockStop = std::min(stop, (block + 1) * kBlock);
             carrier.seekBlock(block);
