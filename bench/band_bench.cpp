@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -83,6 +84,37 @@ void BM_LiveMixOneSecond(benchmark::State& state) {
     state.counters["stream_rate"] = rate;
 }
 
+// As BM_LiveMixOneSecond at 8000/s, with a pile-up of callers placed beside the band's own
+// stations: each keys a call and an exchange again and again, queued from the benchmark's
+// thread as a window would queue it. Argument: the number of callers.
+void BM_LiveMixWithCallersOneSecond(benchmark::State& state) {
+    constexpr std::int32_t kRate = 8000;
+    const audio::LiveSound sound{everyPartOn(), 5, 700, 60.0f / 127.0f, kRate};
+    audio::LiveMix mix(sound);
+    mix.bandOn(0);
+    std::vector<std::shared_ptr<audio::StationKeyer>> callers;
+    for (int i = 0; i < state.range(0); ++i) {
+        const audio::StationFist fist{18.0 + 2.0 * i, 0.0, -200.0 + 40.0 * i,
+                                      -6.0,           0.1, static_cast<std::uint64_t>(i + 1)};
+        callers.push_back(std::make_shared<audio::StationKeyer>(fist, kRate));
+        mix.addStation(callers.back());
+    }
+    constexpr std::int64_t kBlock = kRate / 50;
+    std::vector<std::uint8_t> bytes;
+    std::int64_t at = 0;
+    for (auto _ : state) {
+        const std::int64_t end = at + kRate;
+        for (auto& caller : callers)
+            if (caller->waiting() < 2) caller->queue("dl1abc dl1abc 5nn 14", at + kRate / 10);
+        for (; at < end; at += kBlock) {
+            mix.render(at, at + kBlock, {}, bytes);
+            benchmark::DoNotOptimize(bytes.data());
+            mix.forget(at - kBlock);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRate);
+}
+
 }  // namespace
 
 // Argument: sample rate [samples/s].
@@ -98,4 +130,11 @@ BENCHMARK(BM_LiveMixOneSecond)
     ->Arg(8000)
     ->Arg(48000)
     ->Arg(3000)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_LiveMixWithCallersOneSecond)
+    ->ArgName("callers")
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(50)
     ->Unit(benchmark::kMillisecond);

@@ -5,7 +5,10 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
+#include "audio/band/BandFields.h"
 #include "engine/UserError.h"
 
 namespace cli {
@@ -46,6 +49,10 @@ double decimal(const QString& option, const QString& text) {
         refuse(QStringLiteral("--%1: '%2' is not a number").arg(option, text));
     }
     return text.toDouble();
+}
+
+QString words(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 double inRange(const QString& option, const QString& text, double low, double high,
@@ -91,18 +98,38 @@ void applyPreset(audio::BandConditions& conditions, const QString& name) {
     refuse(QStringLiteral("--conditions must be one of %1, not '%2'").arg(names.join(", "), name));
 }
 
+// The number of field from text, within the field's range.
+double fieldValue(const QString& option, const QString& text, const audio::BandNumberField& field) {
+    return inRange(option, text, field.range.low, field.range.high,
+                   std::string(field.unit).c_str());
+}
+
 void applyFading(audio::BandConditions& conditions, const QString& value) {
     const qsizetype colon = value.indexOf(':');
-    conditions.fadingDepthDb = inRange("qsb", value.left(colon), 0, 30, "dB");
+    conditions.fadingDepthDb = fieldValue(
+        "qsb", value.left(colon), audio::bandNumberField(&audio::BandConditions::fadingDepthDb));
     if (colon >= 0) {
+        const audio::BandNumberField& field =
+            audio::bandNumberField(&audio::BandConditions::fadingPeriodS);
         const QString period = value.mid(colon + 1);
         const double periodS = decimal("qsb", period);
-        if (!(periodS >= 2 && periodS <= 60)) {
-            refuse(QStringLiteral("--qsb: the period must be 2 to 60 s, not %1").arg(period));
+        if (!(periodS >= field.range.low && periodS <= field.range.high)) {
+            refuse(QStringLiteral("--qsb: the period must be %1 to %2 %3, not %4")
+                       .arg(field.range.low)
+                       .arg(field.range.high)
+                       .arg(words(field.unit), period));
         }
         conditions.fadingPeriodS = periodS;
     }
     conditions.fading = true;
+}
+
+// An option that sets one number of the table and switches its part on.
+const audio::BandNumberField* numberOption(const QString& name) {
+    for (const audio::BandNumberField& field : audio::bandNumberFields()) {
+        if (!field.option.empty() && words(field.option) == name) return &field;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -119,24 +146,23 @@ void applyBandOption(audio::BandConditions& conditions, const QString& name, con
     audio::BandConditions& c = conditions;
     if (name == "conditions") {
         applyPreset(c, value);
-    } else if (name == "snr") {
-        c.snrDb = inRange(name, value, -10, 40, "dB");
-        c.noise = true;
-    } else if (name == "bandwidth") {
-        c.filterWidthHz = inRange(name, value, 100, 3000, "Hz");
+    } else if (const audio::BandNumberField* field = numberOption(name)) {
+        c.*field->member = fieldValue(name, value, *field);
+        if (field->part != nullptr) c.*field->part = true;
     } else if (name == "qsb") {
         applyFading(c, value);
     } else if (name == "qsb-sine") {
         c.fadingShape = audio::FadingShape::Sine;
         c.fading = true;
-    } else if (name == "flutter") {
-        c.flutterHz = inRange(name, value, 5, 20, "Hz");
-        c.flutter = true;
     } else if (name == "qrn") {
         // 0 takes the static off, as --qrm 0 takes the stations off.
+        const audio::BandRange range =
+            audio::bandNumberField(&audio::BandConditions::crashesPerMinute).range;
         const double perMinute = decimal(name, value);
-        if (!(perMinute == 0 || (perMinute >= 1 && perMinute <= 120))) {
-            refuse(QStringLiteral("--qrn must be 0 (none) or 1 to 120 crashes a minute, not %1")
+        if (!(perMinute == 0 || (perMinute >= range.low && perMinute <= range.high))) {
+            refuse(QStringLiteral("--qrn must be 0 (none) or %1 to %2 crashes a minute, not %3")
+                       .arg(range.low)
+                       .arg(range.high)
                        .arg(value));
         }
         c.statics = perMinute > 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <numbers>
 #include <random>
@@ -306,11 +307,12 @@ TEST(BandModel, OtherStations_ShowAsSpectralPeaksAtTheirOffsets) {
 
 TEST(BandModel, OtherStation_KeysDotsAndDashesWithAnUnevenHand) {
     constexpr int kRate = 8000;
-    constexpr double kDotMs = 60.0;  // 20 wpm
+    constexpr double kDotMs = 60.0;
     BandConditions conditions;
     conditions.filterWidthHz = 3000.0;
     conditions.stationCount = 1;
-    conditions.stations[0] = audio::OtherStation{300.0, 20.0, 0.0};
+    // A station's unit is 1000 / wpm ms.
+    conditions.stations[0] = audio::OtherStation{300.0, 1000.0 / kDotMs, 0.0};
     BandModel model(conditions, kRate, 700.0, 0.5f);
     // 1 ms windows hold one cycle of the station's 1000 Hz tone.
     const std::vector<double> rms = windowRms(run(model, std::vector<float>(60 * kRate)), 8);
@@ -417,6 +419,38 @@ TEST(BandModel, Process_AllocatesNothing) {
         model.process(std::span(in.samples).subspan(at, 480), std::span(out).subspan(at, 480));
     }
     EXPECT_EQ(allocations.load(), before);
+}
+
+TEST(BandModel, PlacedStations_KeyTheirTextsWhileItRuns_AllocatingNothingThere) {
+#ifdef DRAVELKINE_UNDER_TSAN
+    GTEST_SKIP() << "allocations are not counted under ThreadSanitizer";
+#endif
+    constexpr int kRate = 8000;
+    BandModel model(everythingOn(4), kRate, 700.0, 0.5f);
+    std::vector<std::shared_ptr<audio::StationKeyer>> callers;
+    for (int i = 0; i < 3; ++i) {
+        callers.push_back(std::make_shared<audio::StationKeyer>(
+            audio::StationFist{28.0 + 3.0 * i, 0.0, -100.0 + 80.0 * i, -3.0, 0.1, 7u + i}, kRate));
+        ASSERT_TRUE(model.addStation(callers.back()));
+    }
+    const std::vector<float> silence(kRate / 10);
+    std::vector<float> out(silence.size());
+    const long before = allocations.load();
+    std::int64_t at = 0;
+    for (int block = 0; block < 200; ++block, at += std::int64_t(silence.size())) {
+        // A window queues the callers' next texts as the model runs.
+        if (block % 40 == 0)
+            for (auto& caller : callers) caller->queue("k1a 5nn", at + kRate);
+        model.process(silence, out);
+    }
+    EXPECT_EQ(allocations.load(), before);
+    for (const auto& caller : callers) {
+        EXPECT_TRUE(caller->finished());
+        EXPECT_EQ(caller->renderedTo(), at);
+    }
+
+    BandModel clean(BandConditions{}, kRate, 700.0, 0.5f);
+    EXPECT_FALSE(clean.addStation(callers.front())) << "every part off: the input alone";
 }
 
 TEST(BandModel, NoSampleClips_UnderAnyPresetOrTheHarshestSettings) {

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <stdexcept>
 #include <vector>
 
 #include "audio/WaveImage.h"
+#include "support/KeyedRuns.h"
 
 namespace audio {
 namespace {
@@ -169,10 +172,16 @@ TEST(LiveMix, TheBandRunsOnThroughTheGaps_TheSameWhenATonesPlaceIsWrittenAgain) 
     EXPECT_EQ(streamed, toSamples(bytes));
 
     // SNR 10 dB on a tone of 60/127: the noise's RMS is about 0.106 of full scale; no 10 ms
-    // anywhere after the fade-in goes quiet.
-    for (std::size_t at = 80; at + 80 <= streamed.size(); at += 80) {
+    // anywhere after the fade-in goes quiet. Measured without the other stations: their
+    // headroom takes the noise down to 0.06, where a plain 10 ms of it may dip under 0.03.
+    LiveSound noiseOnly = sound;
+    noiseOnly.band->stationCount = 0;
+    LiveMix noiseMix(noiseOnly);
+    noiseMix.bandOn(0);
+    const auto noise = renderLikeTheStream(noiseMix, 8000, sounds);
+    for (std::size_t at = 80; at + 80 <= noise.size(); at += 80) {
         double sum = 0.0;
-        for (std::size_t i = at; i < at + 80; ++i) sum += double(streamed[i]) * streamed[i];
+        for (std::size_t i = at; i < at + 80; ++i) sum += double(noise[i]) * noise[i];
         ASSERT_GT(std::sqrt(sum / 80) / 32767.0, 0.03) << "a hole at sample " << at;
     }
 }
@@ -273,6 +282,150 @@ TEST(LiveMix, AResampledToneKeepsItsLevel_AndLosesItsImages) {
     EXPECT_NEAR(power(750.0), 60.0 / 127.0, 0.01);
     EXPECT_LT(power(2250.0), power(750.0) / 300);
 }
+
+namespace stations {
+
+using testsupport::KeyedRun;
+
+struct Caller {
+    const char* text;
+    StationFist fist;
+};
+
+// Three callers, one after another as they would answer in turn, each at its own speed,
+// spacing, pitch and strength.
+const Caller kCallers[] = {
+    {"k1abc k1abc", StationFist{22.0, 0.0, 180.0, 0.0, 0.0, 1}},
+    {"dl2xyz/p", StationFist{30.0, 18.0, -150.0, -3.0, 0.0, 2}},
+    {"5nn 073 tu", StationFist{16.0, 0.0, 60.0, 2.0, 0.0, 3}},
+};
+
+struct Placed {
+    std::shared_ptr<StationKeyer> keyer;
+    std::int64_t start;
+    std::int64_t end;
+};
+
+std::vector<Placed> placeCallers(std::int32_t sampleRate) {
+    std::vector<Placed> placed;
+    std::int64_t start = sampleRate / 5;
+    for (const Caller& caller : kCallers) {
+        auto keyer = std::make_shared<StationKeyer>(caller.fist, sampleRate);
+        const std::int64_t end = keyer->queue(caller.text, start);
+        placed.push_back({keyer, start, end});
+        start = end + sampleRate / 4;
+    }
+    return placed;
+}
+
+// Each caller heard from its start to its end, keying its text with exact 1 : 3 : 7 units.
+void expectEachCallerKeyed(const std::vector<std::int16_t>& samples,
+                           const std::vector<Placed>& placed) {
+    const std::int32_t edge = placed.front().keyer->edgeSamples();
+    const std::vector<KeyedRun> runs =
+        testsupport::keyedRuns(std::span<const std::int16_t>(samples), edge);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        SCOPED_TRACE(kCallers[i].text);
+        const Placed& p = placed[i];
+        std::vector<KeyedRun> own;
+        for (const KeyedRun& run : runs) {
+            if (run.first >= p.start && run.first < p.end) own.push_back(run);
+        }
+        ASSERT_FALSE(own.empty());
+        ASSERT_TRUE(own.front().sound);
+        EXPECT_EQ(own.front().first, p.start);
+        ASSERT_TRUE(own.back().sound);
+        EXPECT_EQ(own.back().first + own.back().length, p.end) << "its last sample heard";
+        EXPECT_EQ(testsupport::readKeying(own, p.keyer->unitSamples(),
+                                          p.keyer->spacingUnitSamples(), edge - 1),
+                  testsupport::morsePatterns(kCallers[i].text));
+        EXPECT_TRUE(p.keyer->finished());
+    }
+}
+
+TEST(LiveMix, CallersWithTheBandOff_AreCleanTonesKeyedExactly_EachEndingAtItsSample) {
+    constexpr std::int32_t kRate = 8000;
+    LiveMix mix(LiveSound{std::nullopt, 0, 700, 0.5f, kRate});
+    const std::vector<Placed> placed = placeCallers(kRate);
+    for (const Placed& p : placed) mix.addStation(p.keyer);
+    const std::int64_t end = placed.back().end + kRate / 2;
+
+    const auto dot = toneSamples(700, 60, 60, kRate);
+    const std::vector<PlacedSound> tones = {{100, kRate, dot}};
+    const std::vector<std::int16_t> streamed = renderLikeTheStream(mix, end, tones);
+    // The learner's tone first, alone; then the callers.
+    for (std::size_t i = 0; i < dot.size(); ++i)
+        ASSERT_EQ(streamed[100 + i],
+                  std::int16_t(std::lround((dot[i] - 127.0f) / 127.0f * 32767.0f)))
+            << "sample " << 100 + i;
+    std::vector<std::int16_t> callers(streamed);
+    std::fill_n(callers.begin(), placed.front().start, std::int16_t{0});
+    expectEachCallerKeyed(callers, placed);
+
+    // At its pitch: the clean carrier of each caller, as strong as its strength says.
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const Placed& p = placed[i];
+        double peak = 0.0;
+        for (std::int64_t at = p.start; at < p.end; ++at)
+            peak = std::max(peak, std::abs(double(streamed[std::size_t(at)])) / 32767.0);
+        EXPECT_NEAR(peak, 0.5 * std::pow(10.0, kCallers[i].fist.strengthDb / 20.0), 0.01)
+            << kCallers[i].text;
+    }
+}
+
+TEST(LiveMix, CallersOnTheBand_PassTheReceiverFilterWithTheNoise_AndKeepTheirTiming) {
+    constexpr std::int32_t kRate = 8000;
+    BandConditions quietBand;
+    quietBand.fading = true;  // touches the learner's tone only: the callers are heard alone
+    LiveMix mix(LiveSound{quietBand, 0, 700, 0.5f, kRate});
+    mix.bandOn(0);
+    const std::vector<Placed> placed = placeCallers(kRate);
+    for (const Placed& p : placed) mix.addStation(p.keyer);
+    const std::int64_t end = placed.back().end + kRate / 2;
+    expectEachCallerKeyed(renderLikeTheStream(mix, end, {}), placed);
+
+    // The same text inside the 500 Hz filter and far outside it.
+    const auto peakOf = [&](double offsetHz) {
+        LiveMix band(LiveSound{quietBand, 0, 700, 0.5f, kRate});
+        band.bandOn(0);
+        auto keyer =
+            std::make_shared<StationKeyer>(StationFist{25.0, 0.0, offsetHz, 0.0, 0.0, 4}, kRate);
+        keyer->queue("test", 0);
+        band.addStation(keyer);
+        const std::vector<std::int16_t> heard = renderLikeTheStream(band, kRate, {});
+        int peak = 0;
+        for (std::int16_t x : heard) peak = std::max(peak, std::abs(int(x)));
+        return peak;
+    };
+    EXPECT_GT(peakOf(100.0), 300 * std::max(peakOf(900.0), 1));
+
+    // With noise, the same callers stand out of it where they key.
+    BandConditions noisy = quietBand;
+    noisy.noise = true;
+    noisy.snrDb = 20.0;
+    LiveMix onNoise(LiveSound{noisy, 0, 700, 0.5f, kRate});
+    onNoise.bandOn(0);
+    const std::vector<Placed> again = placeCallers(kRate);
+    for (const Placed& p : again) onNoise.addStation(p.keyer);
+    const std::vector<std::int16_t> heard = renderLikeTheStream(onNoise, end, {});
+    const auto rms = [&](std::int64_t from, std::int64_t to) {
+        double sum = 0.0;
+        for (std::int64_t at = from; at < to; ++at)
+            sum += double(heard[std::size_t(at)]) * heard[std::size_t(at)];
+        return std::sqrt(sum / double(to - from));
+    };
+    EXPECT_GT(rms(0, again.front().start), 100.0) << "the noise";
+    EXPECT_GT(rms(again[0].start, again[0].end), 3.0 * rms(0, again.front().start));
+    for (const Placed& p : again) EXPECT_TRUE(p.keyer->finished());
+}
+
+TEST(LiveMix, AStationAtAnotherRate_IsRefused) {
+    LiveMix mix(LiveSound{std::nullopt, 0, 700, 0.5f, 8000});
+    EXPECT_THROW(mix.addStation(std::make_shared<StationKeyer>(StationFist{}, 16000)),
+                 std::invalid_argument);
+}
+
+}  // namespace stations
 
 }  // namespace
 }  // namespace audio

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -41,6 +42,11 @@ public:
     void wait(std::int32_t durationMs) override;
     void speak(std::string_view text) override;
     void setLiveSound(const audio::LiveSound& sound) override { liveSounds.push_back(sound); }
+    /// Records the station and takes it, as a live output would.
+    bool addStation(std::shared_ptr<audio::StationKeyer> station) override {
+        stations.push_back(std::move(station));
+        return true;
+    }
     /// With audioClock on: the end of the last tone or beep on a virtual clock that starts at
     /// clockOriginNs and runs through every tone, beep and wait, plus latencyNs.
     std::optional<std::int64_t> lastToneHeardEndNs() const override;
@@ -51,7 +57,8 @@ public:
     void onCall(std::function<void()> hook) { m_hook = std::move(hook); }
 
     std::vector<TimelineEvent> timeline;
-    std::vector<audio::LiveSound> liveSounds;  ///< every setLiveSound, in order
+    std::vector<audio::LiveSound> liveSounds;                    ///< every setLiveSound, in order
+    std::vector<std::shared_ptr<audio::StationKeyer>> stations;  ///< every addStation, in order
     bool audioClock = false;         ///< off: no heard end, as an output without an audio clock
     std::int64_t clockOriginNs = 0;  ///< [ns] where the virtual clock starts
     std::int64_t latencyNs = 0;      ///< [ns] from a tone's end on the clock to its end heard

@@ -1,14 +1,16 @@
 #include "audio/band/BandConditions.h"
 
 #include <string>
+#include <string_view>
 
+#include "audio/band/BandFields.h"
 #include "engine/UserError.h"
 
 namespace audio {
 
 namespace {
 
-void checkRange(const char* what, double value, BandRange range) {
+void checkRange(std::string_view what, double value, BandRange range) {
     const double low = range.low;
     const double high = range.high;
     // Written so that NaN fails as well.
@@ -111,20 +113,17 @@ bool BandConditions::anyPartOn() const {
 }
 
 void BandConditions::validate() const {
-    checkRange("The filter width (Hz)", filterWidthHz, kFilterWidthHz);
-    checkRange("The signal-to-noise ratio (dB)", snrDb, kSnrDb);
-    checkRange("The fading depth (dB)", fadingDepthDb, kFadingDepthDb);
-    checkRange("The fading period (s)", fadingPeriodS, kFadingPeriodS);
-    checkRange("The flutter rate (Hz)", flutterHz, kFlutterHz);
-    checkRange("The static crashes per minute", crashesPerMinute, kCrashesPerMinute);
-    checkRange("The static strength (dB)", crashStrengthDb, kCrashStrengthDb);
+    for (const BandNumberField& field : bandNumberFields())
+        checkRange(field.what, this->*field.member, field.range);
     checkRange("The number of other stations", stationCount, {0.0, kMaxStations});
     for (int i = 0; i < stationCount; ++i) {
         const OtherStation& s = stations[static_cast<std::size_t>(i)];
-        const double offsetHz = s.offsetHz < 0.0 ? -s.offsetHz : s.offsetHz;
-        checkRange("A station's offset (Hz)", offsetHz, kStationOffsetHz);
-        checkRange("A station's speed (wpm)", s.wpm, kStationWpm);
-        checkRange("A station's strength (dB)", s.strengthDb, kStationStrengthDb);
+        for (const StationField& field : stationFields()) {
+            const double value = s.*field.member;
+            // The offset by its size: either side of the tone.
+            const bool bySize = field.member == &OtherStation::offsetHz && value < 0.0;
+            checkRange(field.what, bySize ? -value : value, field.range);
+        }
     }
 }
 

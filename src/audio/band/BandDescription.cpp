@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+
+#include "audio/band/BandFields.h"
 
 namespace audio {
 namespace {
@@ -13,6 +16,11 @@ std::string number(double value, bool sign = false) {
     std::snprintf(text, sizeof text, sign ? (whole ? "%+.0f" : "%+.1f") : (whole ? "%.0f" : "%.1f"),
                   value);
     return text;
+}
+
+// A number of the conditions with its unit, as the band's fields name it.
+std::string measure(const BandConditions& c, double BandConditions::*member) {
+    return number(c.*member) + " " + std::string(bandNumberField(member).unit);
 }
 
 }  // namespace
@@ -38,17 +46,18 @@ std::string describeBand(const BandConditions& c) {
     part("seed " + std::to_string(c.seed));
     // The filter only shapes what is added: the noise, the static and the other stations.
     if (c.noise || c.statics || c.stationCount > 0) {
-        part("filter " + number(c.filterWidthHz) + " Hz");
+        part("filter " + measure(c, &BandConditions::filterWidthHz));
     }
-    if (c.noise) part("noise " + number(c.snrDb) + " dB SNR");
+    if (c.noise) part("noise " + measure(c, &BandConditions::snrDb) + " SNR");
     if (c.fading) {
-        part("fading " + number(c.fadingDepthDb) + " dB every " + number(c.fadingPeriodS) + " s, " +
+        part("fading " + measure(c, &BandConditions::fadingDepthDb) + " every " +
+             measure(c, &BandConditions::fadingPeriodS) + ", " +
              (c.fadingShape == FadingShape::Sine ? "sine" : "random"));
     }
-    if (c.flutter) part("flutter " + number(c.flutterHz) + " Hz");
+    if (c.flutter) part("flutter " + measure(c, &BandConditions::flutterHz));
     if (c.statics) {
-        part("static " + number(c.crashesPerMinute) + " per minute at " +
-             number(c.crashStrengthDb) + " dB");
+        part("static " + measure(c, &BandConditions::crashesPerMinute) + " at " +
+             measure(c, &BandConditions::crashStrengthDb));
     }
     if (c.stationCount > 0) {
         std::string stations =

@@ -4,11 +4,13 @@
 #include <span>
 
 #include "audio/band/BandConditions.h"
+#include "audio/band/StationKeyer.h"
 
 namespace audio {
 
 /// Puts a wanted Morse signal on a simulated band: band noise, fading (QSB), flutter, static
-/// crashes (QRN) and other stations keying their own traffic (QRM). The noise, the static and
+/// crashes (QRN) and other stations keying their own traffic (QRM), each a StationKeyer with
+/// calls from practice::generateCall. The noise, the static and
 /// the other stations pass through the receiver's band-pass centred on the wanted tone; the
 /// wanted signal itself is faded but not filtered, so its element starts stay on its timeline.
 /// A fixed headroom gain, chosen from the settings, and a soft limiter above 0.8 keep every
@@ -62,6 +64,18 @@ public:
 
     /// The gain applied to the whole mix for headroom (1 while every part is off).
     float outputGain() const;
+
+    /// The carrier a station keyed by keyer has on this band: the tone plus its pitch offset,
+    /// its strength against the tone's amplitude, and the receiver filter's gain and phase
+    /// there (none while every part is off).
+    StationCarrier carrierFor(const StationKeyer& keyer) const;
+
+    /// Puts a station on the band from the next sample generated on, through the receiver
+    /// filter with the noise; its keying counts samples from the model's first. Not counted in
+    /// the headroom: its peaks over it go to the limiter. Returns false, taking nothing, while
+    /// every part is off (the band is the input then). Allocates: not while generate() or
+    /// process() run. Throws std::invalid_argument for a keyer at another sample rate.
+    bool addStation(std::shared_ptr<StationKeyer> keyer);
 
 private:
     struct Impl;

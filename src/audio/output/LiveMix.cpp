@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 namespace audio {
 
@@ -85,7 +86,9 @@ std::int32_t LiveMix::streamRate(const LiveSound& sound) {
 LiveMix::LiveMix(const LiveSound& sound)
     : m_sampleRate(streamRate(sound)),
       m_softEdgesMs(std::max(sound.softEdgesMs, 0)),
-      m_fadeSamples(std::max(1, kFadeMs * m_sampleRate / 1000)) {
+      m_fadeSamples(std::max(1, kFadeMs * m_sampleRate / 1000)),
+      m_toneHz(sound.toneHz),
+      m_toneAmplitude(sound.toneAmplitude) {
     if (sound.band) {
         m_band = std::make_unique<BandModel>(*sound.band, m_sampleRate, sound.toneHz,
                                              sound.toneAmplitude);
@@ -174,6 +177,28 @@ void LiveMix::generateTo(std::int64_t end) {
     m_band->generate(std::span(m_background).last(more), std::span(m_gains).last(more));
 }
 
+void LiveMix::addStation(std::shared_ptr<StationKeyer> station) {
+    if (!station) return;
+    if (station->sampleRate() != m_sampleRate)
+        throw std::invalid_argument("station keyed at another sample rate");
+    StationCarrier carrier =
+        m_band ? m_band->carrierFor(*station) : station->cleanCarrier(m_toneHz, m_toneAmplitude);
+    m_stations.push_back({std::move(station), std::move(carrier)});
+}
+
+void LiveMix::keyStationsTo(std::int64_t end) {
+    if (m_stationsFrom + std::int64_t(m_stationSamples.size()) < m_keptFrom) {
+        m_stationSamples.clear();
+        m_stationsFrom = m_keptFrom;
+    }
+    const std::int64_t keyed = m_stationsFrom + std::int64_t(m_stationSamples.size());
+    if (end <= keyed) return;
+    const auto more = std::size_t(end - keyed);
+    m_stationSamples.resize(m_stationSamples.size() + more, 0.0f);
+    for (Station& station : m_stations)
+        station.keyer->addTo(std::span(m_stationSamples).last(more), keyed, station.carrier);
+}
+
 void LiveMix::render(std::int64_t begin, std::int64_t end, std::span<const PlacedSound> sounds,
                      std::vector<std::uint8_t>& bytes) {
     const auto count = std::size_t(std::max<std::int64_t>(end - begin, 0));
@@ -181,12 +206,18 @@ void LiveMix::render(std::int64_t begin, std::int64_t end, std::span<const Place
     m_wanted.assign(count, 0.0f);
     for (const PlacedSound& sound : sounds) addSound(sound, begin, end);
     if (m_band) generateTo(end);
+    const bool stations = !m_stations.empty();
+    if (stations) keyStationsTo(end);
     for (std::size_t k = 0; k < count; ++k) {
         float y = m_wanted[k];
+        const std::int64_t at = begin + std::int64_t(k);
+        const float station = stations ? m_stationSamples[std::size_t(at - m_stationsFrom)] : 0.0f;
         if (m_band) {
-            const std::int64_t at = begin + std::int64_t(k);
             const auto j = std::size_t(at - m_keptFrom);
-            y = m_band->mix(y, m_background[j] * bandLevel(at), m_gains[j]);
+            const float background = m_background[j] * bandLevel(at);
+            y = m_band->mix(y, stations ? background + station : background, m_gains[j]);
+        } else if (stations) {
+            y += station;
         }
         const auto value = std::int16_t(std::lround(std::clamp(y, -1.0f, 1.0f) * 32767.0f));
         const auto bits = std::uint16_t(value);
@@ -202,6 +233,11 @@ void LiveMix::forget(std::int64_t before) {
     m_background.erase(m_background.begin(), m_background.begin() + std::ptrdiff_t(drop));
     m_gains.erase(m_gains.begin(), m_gains.begin() + std::ptrdiff_t(drop));
     m_keptFrom = m_background.empty() ? before : m_keptFrom + std::int64_t(drop);
+    const auto dropStations = std::size_t(std::clamp<std::int64_t>(
+        before - m_stationsFrom, 0, std::int64_t(m_stationSamples.size())));
+    m_stationSamples.erase(m_stationSamples.begin(),
+                           m_stationSamples.begin() + std::ptrdiff_t(dropStations));
+    m_stationsFrom += std::int64_t(dropStations);
 }
 
 }  // namespace audio

@@ -28,8 +28,11 @@ void writeCleanSamples(std::int64_t begin, std::int64_t end, std::int32_t sample
 /// as under the tones, and each sound is resampled to the stream's rate if need be, shaped by
 /// the soft edges and mixed onto it at its place. Samples are asked for in order, each range
 /// starting at or after keptFrom(); a range asked for again (a tone that arrived after its
-/// place was filled) gets the same background. Construction allocates; rendering allocates only
-/// as the kept background grows. One thread at a time.
+/// place was filled) gets the same background. Any number of stations (addStation) key beside
+/// the tones: through the band's receiver filter with its noise, or as clean tones without a
+/// band; they do not fade with the band. Construction allocates; rendering allocates only as
+/// the kept background grows. One thread at a time; the stations' texts may be queued from
+/// another (see StationKeyer).
 class LiveMix {
 public:
     /// The rate of a stream that carries sound [samples/s]: the images' own without a band; with
@@ -62,12 +65,18 @@ public:
     /// Writes samples [begin, end) with the sounds on them to bytes. begin >= keptFrom().
     void render(std::int64_t begin, std::int64_t end, std::span<const PlacedSound> sounds,
                 std::vector<std::uint8_t>& bytes);
+    /// Keys station into the stream from the next samples generated on; its samples count from
+    /// the stream's first. Allocates. Throws std::invalid_argument for a station keyed at
+    /// another rate than sampleRate().
+    void addStation(std::shared_ptr<StationKeyer> station);
+
     /// The stream will not ask again for samples before `before`.
     void forget(std::int64_t before);
     std::int64_t keptFrom() const { return m_keptFrom; }
 
 private:
     void generateTo(std::int64_t end);
+    void keyStationsTo(std::int64_t end);
     float bandLevel(std::int64_t at) const;
     float toneSample(const PlacedSound& sound, std::int64_t i) const;
     /// Adds the sound's samples over [begin, end) into m_wanted, index 0 at begin.
@@ -84,6 +93,17 @@ private:
     std::vector<float> m_background;
     std::vector<BandModel::WantedGain> m_gains;
     std::vector<float> m_wanted;
+
+    struct Station {
+        std::shared_ptr<StationKeyer> keyer;
+        StationCarrier carrier;
+    };
+    std::int32_t m_toneHz;
+    float m_toneAmplitude;
+    std::vector<Station> m_stations;
+    // The stations' samples from m_stationsFrom on, as far as they have been keyed.
+    std::int64_t m_stationsFrom = 0;
+    std::vector<float> m_stationSamples;
 };
 
 }  // namespace audio

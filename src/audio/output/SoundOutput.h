@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
 #include "audio/band/BandConditions.h"
 
 namespace audio {
+
+class StationKeyer;
 
 /// How the live output sounds the tones of a playback beyond their images: the band around
 /// them and their edges. The default sounds every image exactly as it is given.
@@ -52,6 +55,17 @@ public:
     /// A playback starts (sound) or has halted (a clean LiveSound): at its end, "Pause",
     /// "Stop" or "Reset". Outputs that only sound images ignore it.
     virtual void setLiveSound(const LiveSound& sound) { (void)sound; }
+
+    /// Puts a station on the air beside the playback's tone, for as long as the output lives:
+    /// its texts are keyed at their starts, counted in samples of the output's stream from its
+    /// first, at the playback's tone plus the station's pitch offset; on the band through its
+    /// receiver filter with the noise, without it as a clean tone. The station's sample rate
+    /// must be the stream's. Returns whether the output sounds it; outputs that sound only the
+    /// playback take nothing. UI thread.
+    virtual bool addStation(std::shared_ptr<StationKeyer> station) {
+        (void)station;
+        return false;
+    }
 
     /// When the last tone given to the output ends in the listener's ear [ns on
     /// std::chrono::steady_clock], latency included; nullopt before the first tone or for an

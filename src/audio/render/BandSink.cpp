@@ -22,6 +22,10 @@ BandSink::BandSink(SampleSink& inner, const BandConditions& conditions, std::int
       m_wanted(kBlock),
       m_out(kBlock) {}
 
+bool BandSink::addStation(std::shared_ptr<StationKeyer> station) {
+    return m_model.addStation(std::move(station));
+}
+
 void BandSink::write(std::span<const std::int16_t> samples) {
     while (!samples.empty()) {
         const std::size_t n = std::min(kBlock, samples.size());

@@ -21,6 +21,8 @@ public:
              std::int32_t toneHz, std::uint8_t amplitude);
 
     void write(std::span<const std::int16_t> samples) override;
+    /// The station goes on the band, through its receiver filter (see BandModel::addStation).
+    bool addStation(std::shared_ptr<StationKeyer> station) override;
 
     /// Whether a rendering at sampleRate [samples/s] with a tone of toneHz can go on the band:
     /// a rate of 8000 or more and a tone below 0.4 x the rate. Any thread.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 #include "audio/output/PcmImage.h"
 #include "audio/output/SquareWave.h"
@@ -111,6 +112,7 @@ void FileOutput::append(std::size_t count, const Fill& fill) {
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(count - done, kBlockSamples - m_fill);
         fill(m_block.data() + m_fill, done, n);
+        if (!m_stations.empty()) addStations(m_block.data() + m_fill, n, m_written);
         m_fill += n;
         done += n;
         m_written += std::int64_t(n);
@@ -118,6 +120,39 @@ void FileOutput::append(std::size_t count, const Fill& fill) {
             m_fill = 0;
             m_sink.write(m_block);
         }
+    }
+}
+
+bool FileOutput::addStation(std::shared_ptr<StationKeyer> station) {
+    if (!station) return false;
+    if (station->sampleRate() != m_sampleRate)
+        throw std::invalid_argument("station keyed at another sample rate");
+    if (m_sink.addStation(station)) return true;
+    std::optional<StationCarrier> carrier;
+    if (m_toneHz > 0) carrier = station->cleanCarrier(m_toneHz, m_toneAmplitude);
+    m_stations.push_back({std::move(station), std::move(carrier)});
+    return true;
+}
+
+void FileOutput::setLiveSound(const LiveSound& sound) {
+    if (sound.toneHz <= 0 || sound.toneAmplitude <= 0.0f) return;
+    m_toneHz = sound.toneHz;
+    m_toneAmplitude = sound.toneAmplitude;
+    for (CleanStation& station : m_stations) {
+        if (!station.carrier)
+            station.carrier = station.keyer->cleanCarrier(m_toneHz, m_toneAmplitude);
+    }
+}
+
+// On the scale the images reach the file at: full scale is 32768.
+void FileOutput::addStations(std::int16_t* out, std::size_t n, std::int64_t first) {
+    m_stationSamples.assign(n, 0.0f);
+    for (CleanStation& station : m_stations) {
+        if (station.carrier) station.keyer->addTo(m_stationSamples, first, *station.carrier);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const float y = float(out[i]) + 32768.0f * m_stationSamples[i];
+        out[i] = static_cast<std::int16_t>(std::lround(std::clamp(y, -32768.0f, 32767.0f)));
     }
 }
 

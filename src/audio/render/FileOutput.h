@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "audio/band/StationKeyer.h"
 #include "audio/output/SoundOutput.h"
 
 namespace audio {
@@ -15,6 +18,12 @@ public:
     virtual ~SampleSink() = default;
     /// Appends samples; throws engine::UserError when they cannot be stored.
     virtual void write(std::span<const std::int16_t> samples) = 0;
+    /// Keys a station into what is written, counting samples from the sink's first. Returns
+    /// false, taking nothing, when the sink only stores.
+    virtual bool addStation(std::shared_ptr<StationKeyer> station) {
+        (void)station;
+        return false;
+    }
 };
 
 /// A sound output on a virtual clock that writes what the live output would make heard into a
@@ -23,7 +32,9 @@ public:
 /// announcement, and stepTimerFired() moves the clock on to it when the step ended earlier.
 /// Wave image samples are written unchanged (8-bit u to 16-bit: (u - 127) x 256); softEdgesMs
 /// > 0 shapes the start and end of every tone with a raised cosine of that rise and fall.
-/// Keeps one block of samples; not thread-safe.
+/// Stations (addStation) are keyed into every sample written from then on: by the sink when it
+/// puts the rendering on a band, otherwise here as clean tones around the playback's tone
+/// (setLiveSound). Keeps one block of samples; not thread-safe.
 class FileOutput : public SoundOutput {
 public:
     FileOutput(SampleSink& sink, std::int32_t sampleRate, std::int32_t softEdgesMs = 0);
@@ -41,6 +52,15 @@ public:
     void stepTimerFired() override;
     /// Writes everything up to the clock to the sink.
     void flush();
+
+    /// The sink's band takes the station if there is one; otherwise it is keyed here, a
+    /// clean tone at the playback's tone and amplitude (from the first setLiveSound that has
+    /// a tone; silent before it). Throws std::invalid_argument for a station keyed at another
+    /// rate than the output's.
+    bool addStation(std::shared_ptr<StationKeyer> station) override;
+    /// Notes the playback's tone and amplitude for the clean stations; the soft edges stay
+    /// the constructor's.
+    void setLiveSound(const LiveSound& sound) override;
 
     /// Samples from the start to the clock.
     std::int64_t positionSamples() const;
@@ -65,6 +85,16 @@ private:
     std::int64_t m_written = 0;    // samples handed to the block so far
     std::vector<std::int16_t> m_block;
     std::size_t m_fill = 0;  // samples of m_block in use
+
+    struct CleanStation {
+        std::shared_ptr<StationKeyer> keyer;
+        std::optional<StationCarrier> carrier;  // from the playback's tone, once known
+    };
+    void addStations(std::int16_t* out, std::size_t n, std::int64_t first);
+    std::vector<CleanStation> m_stations;
+    std::vector<float> m_stationSamples;
+    std::int32_t m_toneHz = 0;
+    float m_toneAmplitude = 0.0f;
 };
 
 }  // namespace audio

@@ -16,8 +16,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "audio/band/BandDescription.h"
+#include "audio/band/BandFields.h"
 #include "toolkit/Accessibility.h"
 #include "toolkit/Placing.h"
 #include "ui/band/BandSettingsFile.h"
@@ -40,6 +42,23 @@ QSpinBox* rangeSpinBox(const char* name, const QString& label, BandRange range, 
 
 int whole(double value) {
     return static_cast<int>(std::lround(value));
+}
+
+QString text(std::string_view words) {
+    return QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
+}
+
+QSpinBox* fieldSpinBox(const audio::BandNumberField& field) {
+    return rangeSpinBox(std::string(field.control).c_str(), text(field.label), field.range,
+                        field.step);
+}
+
+QSpinBox* spinBoxOf(double BandConditions::*member) {
+    return fieldSpinBox(audio::bandNumberField(member));
+}
+
+QString labelOf(double BandConditions::*member) {
+    return text(audio::bandNumberField(member).label);
 }
 
 // A station's offset, either side of the tone but never nearer than the smallest offset:
@@ -70,10 +89,15 @@ private:
     static constexpr int kFarHz = static_cast<int>(BandConditions::kStationOffsetHz.high);
 };
 
-QGroupBox* partBox(const char* name, const QString& title) {
-    auto* box = named(new QGroupBox(title), name, title);
-    box->setCheckable(true);
-    return box;
+QGroupBox* partBox(bool BandConditions::*member) {
+    for (const audio::BandPartField& part : audio::bandPartFields()) {
+        if (part.member != member) continue;
+        const QString title = text(part.title);
+        auto* box = named(new QGroupBox(title), std::string(part.control).c_str(), title);
+        box->setCheckable(true);
+        return box;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -99,40 +123,44 @@ BandConditionsWindow::BandConditionsWindow(TrainingCoordinator& training, QWidge
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     toolkit::readShownText(m_summary);
 
-    m_filterWidth = rangeSpinBox("filterWidth", QStringLiteral("Receiver filter width (Hz):"),
-                                 BandConditions::kFilterWidthHz, 50);
-    m_noise = partBox("noise", QStringLiteral("Noise"));
-    m_snr =
-        rangeSpinBox("snr", QStringLiteral("Signal-to-noise ratio (dB):"), BandConditions::kSnrDb);
-    m_fading = partBox("fading", QStringLiteral("Fading"));
-    m_fadingDepth = rangeSpinBox("fadingDepth", QStringLiteral("Fading depth (dB):"),
-                                 BandConditions::kFadingDepthDb);
-    m_fadingPeriod = rangeSpinBox("fadingPeriod", QStringLiteral("Fading period (s):"),
-                                  BandConditions::kFadingPeriodS);
+    m_filterWidth = spinBoxOf(&BandConditions::filterWidthHz);
+    m_noise = partBox(&BandConditions::noise);
+    m_snr = spinBoxOf(&BandConditions::snrDb);
+    m_fading = partBox(&BandConditions::fading);
+    m_fadingDepth = spinBoxOf(&BandConditions::fadingDepthDb);
+    m_fadingPeriod = spinBoxOf(&BandConditions::fadingPeriodS);
     m_fadingShape = named(new QComboBox, "fadingShape", QStringLiteral("Fading shape:"));
     m_fadingShape->addItems({QStringLiteral("Random"), QStringLiteral("Sine")});
-    m_flutter = partBox("flutter", QStringLiteral("Flutter"));
-    m_flutterRate = rangeSpinBox("flutterRate", QStringLiteral("Flutter rate (Hz):"),
-                                 BandConditions::kFlutterHz);
-    m_statics = partBox("statics", QStringLiteral("Static crashes"));
-    m_crashRate = rangeSpinBox("crashRate", QStringLiteral("Crashes per minute:"),
-                               BandConditions::kCrashesPerMinute);
-    m_crashStrength = rangeSpinBox("crashStrength", QStringLiteral("Crash strength (dB):"),
-                                   BandConditions::kCrashStrengthDb);
+    m_flutter = partBox(&BandConditions::flutter);
+    m_flutterRate = spinBoxOf(&BandConditions::flutterHz);
+    m_statics = partBox(&BandConditions::statics);
+    m_crashRate = spinBoxOf(&BandConditions::crashesPerMinute);
+    m_crashStrength = spinBoxOf(&BandConditions::crashStrengthDb);
+    m_numbers = {{{&BandConditions::filterWidthHz, m_filterWidth},
+                  {&BandConditions::snrDb, m_snr},
+                  {&BandConditions::fadingDepthDb, m_fadingDepth},
+                  {&BandConditions::fadingPeriodS, m_fadingPeriod},
+                  {&BandConditions::flutterHz, m_flutterRate},
+                  {&BandConditions::crashesPerMinute, m_crashRate},
+                  {&BandConditions::crashStrengthDb, m_crashStrength}}};
+    m_parts = {{{&BandConditions::noise, m_noise},
+                {&BandConditions::fading, m_fading},
+                {&BandConditions::flutter, m_flutter},
+                {&BandConditions::statics, m_statics}}};
     m_stationCount = toolkit::namedSpinBox("stationCount", QStringLiteral("Number of stations:"), 0,
                                            BandConditions::kMaxStations, 0);
     for (std::size_t i = 0; i < m_stations.size(); ++i) {
         const QString station = QStringLiteral("Station %1 ").arg(i + 1);
         const std::string number = std::to_string(i + 1);
         StationRow& row = m_stations[i];
-        row.offset = named(new OffsetSpinBox, ("station" + number + "Offset").c_str(),
-                           station + QStringLiteral("offset (Hz)"));
-        row.wpm =
-            rangeSpinBox(("station" + number + "Wpm").c_str(),
-                         station + QStringLiteral("speed (wpm)"), BandConditions::kStationWpm);
-        row.strength = rangeSpinBox(("station" + number + "Strength").c_str(),
-                                    station + QStringLiteral("strength (dB)"),
-                                    BandConditions::kStationStrengthDb);
+        for (std::size_t k = 0; k < audio::stationFields().size(); ++k) {
+            const audio::StationField& field = audio::stationFields()[k];
+            const std::string name = "station" + number + std::string(field.control);
+            const QString label = station + text(field.label);
+            row.boxes[k] = field.member == &audio::OtherStation::offsetHz
+                               ? named(new OffsetSpinBox, name.c_str(), label)
+                               : rangeSpinBox(name.c_str(), label, field.range);
+        }
     }
     m_seed = named(new QLineEdit, "seed", QStringLiteral("Seed:"));
     m_seed->setValidator(
@@ -147,16 +175,16 @@ BandConditionsWindow::BandConditionsWindow(TrainingCoordinator& training, QWidge
     top->addRow(m_on);
     top->addRow(QStringLiteral("Preset:"), m_preset);
     auto* receiver = new QFormLayout;
-    receiver->addRow(QStringLiteral("Receiver filter width (Hz):"), m_filterWidth);
-    (new QFormLayout(m_noise))->addRow(QStringLiteral("Signal-to-noise ratio (dB):"), m_snr);
+    receiver->addRow(labelOf(&BandConditions::filterWidthHz), m_filterWidth);
+    (new QFormLayout(m_noise))->addRow(labelOf(&BandConditions::snrDb), m_snr);
     QFormLayout* fading = new QFormLayout(m_fading);
-    fading->addRow(QStringLiteral("Fading depth (dB):"), m_fadingDepth);
-    fading->addRow(QStringLiteral("Fading period (s):"), m_fadingPeriod);
+    fading->addRow(labelOf(&BandConditions::fadingDepthDb), m_fadingDepth);
+    fading->addRow(labelOf(&BandConditions::fadingPeriodS), m_fadingPeriod);
     fading->addRow(QStringLiteral("Fading shape:"), m_fadingShape);
-    (new QFormLayout(m_flutter))->addRow(QStringLiteral("Flutter rate (Hz):"), m_flutterRate);
+    (new QFormLayout(m_flutter))->addRow(labelOf(&BandConditions::flutterHz), m_flutterRate);
     QFormLayout* statics = new QFormLayout(m_statics);
-    statics->addRow(QStringLiteral("Crashes per minute:"), m_crashRate);
-    statics->addRow(QStringLiteral("Crash strength (dB):"), m_crashStrength);
+    statics->addRow(labelOf(&BandConditions::crashesPerMinute), m_crashRate);
+    statics->addRow(labelOf(&BandConditions::crashStrengthDb), m_crashStrength);
 
     auto* stationsBox = named(new QGroupBox(QStringLiteral("Other stations")), "stations",
                               QStringLiteral("Other stations"));
@@ -166,16 +194,14 @@ BandConditionsWindow::BandConditionsWindow(TrainingCoordinator& training, QWidge
     stations->addWidget(countLabel, 0, 0);
     stations->addWidget(m_stationCount, 0, 1);
     int column = 1;
-    for (const QString& heading : {QStringLiteral("Offset (Hz)"), QStringLiteral("Speed (wpm)"),
-                                   QStringLiteral("Strength (dB)")}) {
-        stations->addWidget(new QLabel(heading), 1, column++);
+    for (const audio::StationField& field : audio::stationFields()) {
+        stations->addWidget(new QLabel(text(field.heading)), 1, column++);
     }
     for (std::size_t i = 0; i < m_stations.size(); ++i) {
         const int line = static_cast<int>(i) + 2;
         stations->addWidget(new QLabel(QStringLiteral("Station %1").arg(i + 1)), line, 0);
-        stations->addWidget(m_stations[i].offset, line, 1);
-        stations->addWidget(m_stations[i].wpm, line, 2);
-        stations->addWidget(m_stations[i].strength, line, 3);
+        for (std::size_t k = 0; k < m_stations[i].boxes.size(); ++k)
+            stations->addWidget(m_stations[i].boxes[k], line, static_cast<int>(k) + 1);
     }
 
     auto* parts = new QGridLayout;
@@ -216,7 +242,8 @@ BandConditionsWindow::BandConditionsWindow(TrainingCoordinator& training, QWidge
     QList<QSpinBox*> spinBoxes = {m_filterWidth,   m_snr,          m_fadingDepth,
                                   m_fadingPeriod,  m_flutterRate,  m_crashRate,
                                   m_crashStrength, m_stationCount, m_softEdges};
-    for (const StationRow& row : m_stations) spinBoxes << row.offset << row.wpm << row.strength;
+    for (const StationRow& row : m_stations)
+        for (QSpinBox* box : row.boxes) spinBoxes << box;
     for (QSpinBox* box : spinBoxes) {
         connect(box, &QSpinBox::valueChanged, this, &BandConditionsWindow::readControls);
     }
@@ -251,23 +278,14 @@ void BandConditionsWindow::showSettings() {
     const audio::BandSettings& b = band();
     const BandConditions& c = b.conditions;
     m_on->setChecked(b.on);
-    m_filterWidth->setValue(whole(c.filterWidthHz));
-    m_noise->setChecked(c.noise);
-    m_snr->setValue(whole(c.snrDb));
-    m_fading->setChecked(c.fading);
-    m_fadingDepth->setValue(whole(c.fadingDepthDb));
-    m_fadingPeriod->setValue(whole(c.fadingPeriodS));
+    for (const auto& [member, box] : m_numbers) box->setValue(whole(c.*member));
+    for (const auto& [member, box] : m_parts) box->setChecked(c.*member);
     m_fadingShape->setCurrentIndex(c.fadingShape == audio::FadingShape::Sine ? 1 : 0);
-    m_flutter->setChecked(c.flutter);
-    m_flutterRate->setValue(whole(c.flutterHz));
-    m_statics->setChecked(c.statics);
-    m_crashRate->setValue(whole(c.crashesPerMinute));
-    m_crashStrength->setValue(whole(c.crashStrengthDb));
     m_stationCount->setValue(c.stationCount);
     for (std::size_t i = 0; i < m_stations.size(); ++i) {
-        m_stations[i].offset->setValue(whole(c.stations[i].offsetHz));
-        m_stations[i].wpm->setValue(whole(c.stations[i].wpm));
-        m_stations[i].strength->setValue(whole(c.stations[i].strengthDb));
+        for (std::size_t k = 0; k < audio::stationFields().size(); ++k)
+            m_stations[i].boxes[k]->setValue(
+                whole(c.stations[i].*audio::stationFields()[k].member));
     }
     m_seed->setText(QString::number(c.seed));
     m_softEdges->setValue(b.softEdgesMs);
@@ -280,24 +298,14 @@ void BandConditionsWindow::readControls() {
     audio::BandSettings& b = band();
     BandConditions& c = b.conditions;
     b.on = m_on->isChecked();
-    c.filterWidthHz = m_filterWidth->value();
-    c.noise = m_noise->isChecked();
-    c.snrDb = m_snr->value();
-    c.fading = m_fading->isChecked();
-    c.fadingDepthDb = m_fadingDepth->value();
-    c.fadingPeriodS = m_fadingPeriod->value();
+    for (const auto& [member, box] : m_numbers) c.*member = box->value();
+    for (const auto& [member, box] : m_parts) c.*member = box->isChecked();
     c.fadingShape =
         m_fadingShape->currentIndex() == 1 ? audio::FadingShape::Sine : audio::FadingShape::Random;
-    c.flutter = m_flutter->isChecked();
-    c.flutterHz = m_flutterRate->value();
-    c.statics = m_statics->isChecked();
-    c.crashesPerMinute = m_crashRate->value();
-    c.crashStrengthDb = m_crashStrength->value();
     c.stationCount = m_stationCount->value();
     for (std::size_t i = 0; i < m_stations.size(); ++i) {
-        c.stations[i] = {static_cast<double>(m_stations[i].offset->value()),
-                         static_cast<double>(m_stations[i].wpm->value()),
-                         static_cast<double>(m_stations[i].strength->value())};
+        for (std::size_t k = 0; k < audio::stationFields().size(); ++k)
+            c.stations[i].*audio::stationFields()[k].member = m_stations[i].boxes[k]->value();
     }
     bool seedRead = false;
     const qulonglong seed = m_seed->text().toULongLong(&seedRead);
@@ -329,9 +337,7 @@ void BandConditionsWindow::showState() {
     toolkit::showText(m_summary, summary);
     for (std::size_t i = 0; i < m_stations.size(); ++i) {
         const bool used = static_cast<int>(i) < b.conditions.stationCount;
-        m_stations[i].offset->setEnabled(used);
-        m_stations[i].wpm->setEnabled(used);
-        m_stations[i].strength->setEnabled(used);
+        for (QSpinBox* box : m_stations[i].boxes) box->setEnabled(used);
     }
 }
 

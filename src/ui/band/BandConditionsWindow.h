@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <array>
+#include <utility>
 
 #include "audio/band/BandSettings.h"
 
@@ -35,10 +36,10 @@ public:
     void newSeed();
 
 private:
+    /// "Station n offset (Hz)" (either side of the tone), "Station n speed (wpm)",
+    /// "Station n strength (dB)" (over the wanted tone): audio::stationFields() in order.
     struct StationRow {
-        QSpinBox* offset;    ///< "Station n offset (Hz)": either side of the tone
-        QSpinBox* wpm;       ///< "Station n speed (wpm)"
-        QSpinBox* strength;  ///< "Station n strength (dB)": over the wanted tone
+        std::array<QSpinBox*, 3> boxes;
     };
 
     void choosePreset(int index);
@@ -68,6 +69,9 @@ private:
     QLineEdit* m_seed;       ///< "Seed:" every random choice of the band comes from it
     QPushButton* m_newSeed;  ///< "New seed"
     QSpinBox* m_softEdges;   ///< "Soft edges (ms):" rise and fall of the live tone; 0: off
+    /// The spin boxes and part boxes above by the conditions' member they show.
+    std::array<std::pair<double audio::BandConditions::*, QSpinBox*>, 7> m_numbers{};
+    std::array<std::pair<bool audio::BandConditions::*, QGroupBox*>, 4> m_parts{};
 
     bool m_showing = false;  ///< the controls are being set from the settings
 };

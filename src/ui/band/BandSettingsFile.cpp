@@ -2,7 +2,9 @@
 
 #include <QSettings>
 #include <algorithm>
+#include <string_view>
 
+#include "audio/band/BandFields.h"
 #include "engine/UserError.h"
 #include "toolkit/ProgramSettings.h"
 
@@ -14,6 +16,10 @@ double readNumber(const QSettings& settings, const QString& key, double fallback
     bool ok = false;
     const double value = settings.value(key).toDouble(&ok);
     return ok ? value : fallback;
+}
+
+QString key(std::string_view name) {
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 bool readSwitch(const QSettings& settings, const QString& key) {
@@ -30,29 +36,20 @@ audio::BandSettings loadBandSettings() {
     band.on = readSwitch(settings, QStringLiteral("on"));
     band.softEdgesMs = std::clamp(settings.value(QStringLiteral("softEdgesMs"), 0).toInt(), 0,
                                   audio::BandSettings::kMaxSoftEdgesMs);
-    c.filterWidthHz = readNumber(settings, QStringLiteral("filterWidthHz"), c.filterWidthHz);
-    c.noise = readSwitch(settings, QStringLiteral("noise"));
-    c.snrDb = readNumber(settings, QStringLiteral("snrDb"), c.snrDb);
-    c.fading = readSwitch(settings, QStringLiteral("fading"));
-    c.fadingDepthDb = readNumber(settings, QStringLiteral("fadingDepthDb"), c.fadingDepthDb);
-    c.fadingPeriodS = readNumber(settings, QStringLiteral("fadingPeriodS"), c.fadingPeriodS);
+    for (const audio::BandPartField& part : audio::bandPartFields())
+        c.*part.member = readSwitch(settings, key(part.key));
+    for (const audio::BandNumberField& field : audio::bandNumberFields())
+        c.*field.member = readNumber(settings, key(field.key), c.*field.member);
     c.fadingShape = settings.value(QStringLiteral("fadingShape")).toString() == "sine"
                         ? audio::FadingShape::Sine
                         : audio::FadingShape::Random;
-    c.flutter = readSwitch(settings, QStringLiteral("flutter"));
-    c.flutterHz = readNumber(settings, QStringLiteral("flutterHz"), c.flutterHz);
-    c.statics = readSwitch(settings, QStringLiteral("static"));
-    c.crashesPerMinute =
-        readNumber(settings, QStringLiteral("crashesPerMinute"), c.crashesPerMinute);
-    c.crashStrengthDb = readNumber(settings, QStringLiteral("crashStrengthDb"), c.crashStrengthDb);
     c.stationCount = settings.value(QStringLiteral("stationCount"), 0).toInt();
     const int kept = settings.beginReadArray(QStringLiteral("stations"));
     for (int i = 0; i < std::min(kept, audio::BandConditions::kMaxStations); ++i) {
         settings.setArrayIndex(i);
         audio::OtherStation& s = c.stations[static_cast<std::size_t>(i)];
-        s.offsetHz = readNumber(settings, QStringLiteral("offsetHz"), s.offsetHz);
-        s.wpm = readNumber(settings, QStringLiteral("wpm"), s.wpm);
-        s.strengthDb = readNumber(settings, QStringLiteral("strengthDb"), s.strengthDb);
+        for (const audio::StationField& field : audio::stationFields())
+            s.*field.member = readNumber(settings, key(field.key), s.*field.member);
     }
     settings.endArray();
     bool seedRead = false;
@@ -73,28 +70,20 @@ void saveBandSettings(const audio::BandSettings& band) {
     const audio::BandConditions& c = band.conditions;
     settings.setValue(QStringLiteral("on"), band.on);
     settings.setValue(QStringLiteral("softEdgesMs"), band.softEdgesMs);
-    settings.setValue(QStringLiteral("filterWidthHz"), c.filterWidthHz);
-    settings.setValue(QStringLiteral("noise"), c.noise);
-    settings.setValue(QStringLiteral("snrDb"), c.snrDb);
-    settings.setValue(QStringLiteral("fading"), c.fading);
-    settings.setValue(QStringLiteral("fadingDepthDb"), c.fadingDepthDb);
-    settings.setValue(QStringLiteral("fadingPeriodS"), c.fadingPeriodS);
+    for (const audio::BandPartField& part : audio::bandPartFields())
+        settings.setValue(key(part.key), c.*part.member);
+    for (const audio::BandNumberField& field : audio::bandNumberFields())
+        settings.setValue(key(field.key), c.*field.member);
     settings.setValue(QStringLiteral("fadingShape"), c.fadingShape == audio::FadingShape::Sine
                                                          ? QStringLiteral("sine")
                                                          : QStringLiteral("random"));
-    settings.setValue(QStringLiteral("flutter"), c.flutter);
-    settings.setValue(QStringLiteral("flutterHz"), c.flutterHz);
-    settings.setValue(QStringLiteral("static"), c.statics);
-    settings.setValue(QStringLiteral("crashesPerMinute"), c.crashesPerMinute);
-    settings.setValue(QStringLiteral("crashStrengthDb"), c.crashStrengthDb);
     settings.setValue(QStringLiteral("stationCount"), c.stationCount);
     settings.beginWriteArray(QStringLiteral("stations"), audio::BandConditions::kMaxStations);
     for (int i = 0; i < audio::BandConditions::kMaxStations; ++i) {
         settings.setArrayIndex(i);
         const audio::OtherStation& s = c.stations[static_cast<std::size_t>(i)];
-        settings.setValue(QStringLiteral("offsetHz"), s.offsetHz);
-        settings.setValue(QStringLiteral("wpm"), s.wpm);
-        settings.setValue(QStringLiteral("strengthDb"), s.strengthDb);
+        for (const audio::StationField& field : audio::stationFields())
+            settings.setValue(key(field.key), s.*field.member);
     }
     settings.endArray();
     // As text: the settings file keeps 64-bit numbers whole that way.
