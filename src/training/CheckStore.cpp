@@ -195,7 +195,8 @@ std::optional<qint64> CheckStore::dropHeld(qint64 heldId) {
     }
     const auto own = std::find_if(m_held.begin(), m_held.end(),
                                   [&](const OwnHeld& h) { return h.id == heldId; });
-    // Saved by another copy of the program, under an id this one does not know.
+    // Saved by another copy of the program, under an id this one does not know: the rare case
+    // in which a record's earlier check stays beside its later one.
     if (own == m_held.end()) return std::nullopt;
     if (own->inSpool) {
         CheckSpool spool(m_history.path());

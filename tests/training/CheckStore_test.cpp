@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -168,8 +170,13 @@ TEST(CheckStore, HoldsChecksWhileTheFileIsBusy_AndSavesThemInOrderOnceItIsFree) 
         EXPECT_EQ(file.readAll().count('\n'), 2) << "one line each";
         EXPECT_EQ(heard, std::vector<std::string>{"ab"});
     }
-    ASSERT_TRUE(store.saveHeld()) << history.message().toStdString();
-    EXPECT_EQ(store.heldCount(), 0u);
+    // The store's timer saves them, without another save to push it.
+    QElapsedTimer waited;
+    waited.start();
+    while (store.heldCount() > 0 && waited.elapsed() < 10'000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    EXPECT_EQ(store.heldCount(), 0u) << history.message().toStdString();
     EXPECT_TRUE(store.quitWarning().isEmpty());
     EXPECT_TRUE(history.message().isEmpty()) << history.message().toStdString();
     EXPECT_FALSE(QFile::exists(spool));

@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -691,7 +692,10 @@ TEST(HistoryDatabase, AWriterKilledMidwayLosesNoCheckItSawCommitted_AndLeavesASo
     // The first writer dies once it has saved a good part of its checks.
     QProcess& victim = *writers.front();
     QByteArray seen;
-    while (seen.count("saved ") < kEach / 5 && victim.state() != QProcess::NotRunning) {
+    QElapsedTimer waited;
+    waited.start();
+    while (seen.count("saved ") < kEach / 5 && victim.state() != QProcess::NotRunning &&
+           waited.elapsed() < 120'000) {
         victim.waitForReadyRead(10'000);
         seen += victim.readAllStandardOutput();
     }
