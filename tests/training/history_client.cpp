@@ -1,7 +1,8 @@
 // A copy of the program's history side as a process of its own, for the tests that need
 // several processes on one file, a process killed mid-way, or one with other limits or rights:
 //   history_client save PATH TAG COUNT   saves COUNT checks, copy "TAG i"; prints "saved TAG i"
-//                                        once each is committed
+//                                        once each is committed, and on stderr how many of them
+//                                        were held first
 //   history_client read PATH STOPFILE    reads the checks until STOPFILE exists; fails when a
 //                                        reading shows a writer's checks out of order or gapped
 //   history_client probe PATH [MODE]     opens the history and saves one check, printing what
@@ -59,17 +60,22 @@ int save(const QString& path, const QString& tag, int count) {
         std::printf("saved %s\n", qPrintable(e.copy));
         std::fflush(stdout);
     });
+    int held = 0;
     for (int i = 0; i < count; ++i) {
         const CheckEntry e = checkOf(QStringLiteral("%1 %2").arg(tag).arg(i));
-        if (!store.save(e) && store.heldCount() == 0) {
-            std::fprintf(stderr, "lost: %s\n", qPrintable(history.message()));
-            return 2;
+        if (!store.save(e)) {
+            if (store.heldCount() == 0) {
+                std::fprintf(stderr, "lost: %s\n", qPrintable(history.message()));
+                return 2;
+            }
+            ++held;
         }
         if (!drain(store)) {
             std::fprintf(stderr, "still held: %s\n", qPrintable(history.message()));
             return 3;
         }
     }
+    std::fprintf(stderr, "held %d of %d\n", held, count);
     return 0;
 }
 
