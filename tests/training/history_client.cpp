@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "engine/PracticeText.h"
 #include "training/CheckStore.h"
@@ -109,8 +110,10 @@ int probe(const QString& path, const QString& mode) {
     const bool full = mode == QLatin1String("full");
     // A running program has its SQL driver loaded before it meets the limit.
     QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("driver"));
+    std::vector<int> filled;
     if (fillFds) {
-        while (::open("/dev/null", O_RDONLY) >= 0) {
+        for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY)) {
+            filled.push_back(fd);
         }
     }
     HistoryDatabase history(path);
@@ -137,6 +140,8 @@ int probe(const QString& path, const QString& mode) {
                                 : QStringLiteral("probe 0")));
     print("saved", QString::number(saved));
     print("message", history.message());
+    // Given back before the rest: sanitizers need descriptors of their own to report at exit.
+    for (const int fd : filled) ::close(fd);
     print("held", QString::number(store.heldCount()));
     print("after", QString::number(store.count()));
     print("quit", store.quitWarning());
