@@ -268,17 +268,21 @@ QString CheckStore::quitWarning() const {
     if (m_held.empty()) return {};
     const bool allKept =
         std::all_of(m_held.begin(), m_held.end(), [](const OwnHeld& own) { return own.inSpool; });
-    const QString checks = m_held.size() == 1 ? QStringLiteral("One check is")
-                                              : QStringLiteral("%1 checks are").arg(m_held.size());
+    const bool one = m_held.size() == 1;
+    const QString checks =
+        one ? QStringLiteral("One check is") : QStringLiteral("%1 checks are").arg(m_held.size());
     const QString spool = CheckSpool(m_history.path()).path();
-    return allKept ? QStringLiteral(
-                         "%1 not saved in the history yet. They are kept in %2 and "
-                         "saved the next time Dravelkine can write %3.")
-                         .arg(checks, spool, m_history.path())
-                   : QStringLiteral(
-                         "%1 not saved in the history yet, and could not all be kept "
-                         "in %2: they are lost if you quit now.")
-                         .arg(checks, spool);
+    if (allKept) {
+        return QStringLiteral(
+                   "%1 not saved in the history yet. %2 kept in %3 and saved the next "
+                   "time Dravelkine can write %4.")
+            .arg(checks, one ? QStringLiteral("It is") : QStringLiteral("They are"), spool,
+                 m_history.path());
+    }
+    return QStringLiteral(
+               "%1 not saved in the history yet, and could not be kept in %2: %3 "
+               "lost if you quit now.")
+        .arg(checks, spool, one ? QStringLiteral("it is") : QStringLiteral("they are"));
 }
 
 void CheckStore::tell(const CheckEntry& entry) {
