@@ -16,15 +16,6 @@ QJsonValue optionalValue(bool present, const QJsonValue& value) {
     return present ? value : QJsonValue(QJsonValue::Null);
 }
 
-std::optional<engine::OutputDevice> deviceFromName(const QString& name) {
-    for (const engine::OutputDevice device :
-         {engine::OutputDevice::SoundCard, engine::OutputDevice::PcSpeaker,
-          engine::OutputDevice::None}) {
-        if (name == QLatin1String(deviceName(device))) return device;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 QByteArray heldCheckLine(const HeldCheck& held) {
@@ -59,12 +50,11 @@ std::optional<HeldCheck> heldCheckFromLine(const QByteArray& line) {
     CheckEntry& e = held.entry;
     e.checkedAt =
         QDateTime::fromString(o.value(QStringLiteral("checkedAt")).toString(), Qt::ISODateWithMs);
-    const std::optional<engine::OutputDevice> device =
-        deviceFromName(o.value(QStringLiteral("device")).toString());
-    if (held.key.isEmpty() || !e.checkedAt.isValid() || !device) return std::nullopt;
+    if (held.key.isEmpty() || !e.checkedAt.isValid()) return std::nullopt;
     e.settings = {o.value(QStringLiteral("wpm")).toInt(),
                   o.value(QStringLiteral("spacingWpm")).toInt(),
-                  o.value(QStringLiteral("toneHz")).toInt(), *device};
+                  o.value(QStringLiteral("toneHz")).toInt(),
+                  deviceNamed(o.value(QStringLiteral("device")).toString().toStdString())};
     if (const QJsonValue v = o.value(QStringLiteral("lesson")); v.isDouble()) e.lesson = v.toInt();
     if (const QJsonValue v = o.value(QStringLiteral("passMark")); v.isDouble()) {
         e.passMark = v.toDouble();
