@@ -16,6 +16,7 @@ TEST(CheckSpool, KeepsEveryPartOfAHeldCheck_AndSkipsALineItCannotRead) {
     lesson.passMark = 0.85;
     lesson.conditions = QStringLiteral("seed 2; flutter 10 Hz");
     lesson.className = QStringLiteral("morse1");
+    lesson.kind = ExerciseKind::Class;
     lesson.settings.device = engine::OutputDevice::PcSpeaker;
     const HeldCheck held[] = {{"k1", lesson, 42}, {"k2", entry("ab", "ab", 12), std::nullopt}};
 
@@ -49,6 +50,7 @@ TEST(CheckSpool, KeepsEveryPartOfAHeldCheck_AndSkipsALineItCannotRead) {
         EXPECT_EQ(e.copy, x.copy);
         EXPECT_EQ(e.conditions, x.conditions);
         EXPECT_EQ(e.className, x.className);
+        EXPECT_EQ(e.kind, x.kind);
         EXPECT_EQ(e.result.correct, x.result.correct);
         EXPECT_EQ(e.result.extra, x.result.extra);
         EXPECT_EQ(e.result.perCharacter.size(), x.result.perCharacter.size());
