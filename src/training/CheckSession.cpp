@@ -31,7 +31,12 @@ CheckSaving CheckSession::check(const QString& copy) {
     entry.lesson = m_context.lesson;
     if (m_context.lesson) entry.passMark = m_context.passMark.value_or(0.0);
     qint64 id = 0;
-    if (!m_store.save(entry, m_savedId, &id)) return CheckSaving::Failed;
+    if (!m_store.save(entry, m_savedId, &id)) {
+        if (id >= 0) return CheckSaving::Failed;
+        // A check of the same record again replaces the held one.
+        m_savedId = id;
+        return CheckSaving::Held;
+    }
     m_savedId = id;
     return CheckSaving::Saved;
 }

@@ -16,6 +16,9 @@ enum class CheckSaving {
     NotSaved,  ///< the playback still runs, or nothing has been sent
     Saved,
     Failed,  ///< it could not be written; the database's message() says why
+    /// Not saved yet: the file is out of reach for a while; the check is kept and saved as
+    /// soon as it can be written (see CheckStore::save); the database's message() says why.
+    Held,
 };
 
 /// From a keying record to a saved check: records what a playback keys, checks a copy against

@@ -10,27 +10,41 @@
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <stdexcept>
 
 namespace training {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+// SQLite's primary result codes.
+constexpr int kError = 1, kBusy = 5, kLocked = 6, kCorrupt = 11, kFull = 13, kConstraint = 19,
+              kMismatch = 20, kRange = 25, kNotADatabase = 26;
 
-// SQLite's primary result codes that mean the file is not a usable database.
-bool isDamage(const QSqlError& error) {
+int primaryCode(const QSqlError& error) {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    return ok && (code == 11 /* CORRUPT */ || code == 26 /* NOTADB */ || code == 14 /* CANTOPEN */);
+    return ok ? code : -1;
+}
+
+// What SQLite says of a damaged file; taken as damage only once confirmDamage() agrees.
+bool saysDamaged(const QSqlError& error) {
+    const int code = primaryCode(error);
+    return code == kCorrupt || code == kNotADatabase;
 }
 
 bool isBusy(const QSqlError& error) {
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    return ok && (code == 5 /* BUSY */ || code == 6 /* LOCKED */);
+    const int code = primaryCode(error);
+    return code == kBusy || code == kLocked;
+}
+
+// Errors of the statements themselves, which come back however often they are tried.
+bool isLasting(const QSqlError& error) {
+    const int code = primaryCode(error);
+    return code == kError || code == kConstraint || code == kMismatch || code == kRange;
 }
 
 QString reasonOf(const QSqlError& error) {
+    if (primaryCode(error) == kFull) return QStringLiteral("the disk is full");
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return text.isEmpty() ? QStringLiteral("unknown error") : text;
 }
@@ -48,6 +62,16 @@ bool execScript(QSqlDatabase& db, const QString& script, QSqlError& error) {
     return true;
 }
 
+// The first value of a pragma, nullopt (error set) when it fails.
+std::optional<int> pragmaValue(QSqlDatabase& db, const char* pragma, QSqlError& error) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))) || !q.next()) {
+        error = q.lastError();
+        return std::nullopt;
+    }
+    return q.value(0).toInt();
+}
+
 }  // namespace
 
 QString HistoryDatabase::defaultPath() {
@@ -55,8 +79,8 @@ QString HistoryDatabase::defaultPath() {
            QStringLiteral("/copy-checks.sqlite");
 }
 
-HistoryDatabase::HistoryDatabase(QString path, std::vector<MigrationStep> steps)
-    : m_path(std::move(path)), m_steps(std::move(steps)) {
+HistoryDatabase::HistoryDatabase(QString path, std::vector<MigrationStep> steps, int busyTimeoutMs)
+    : m_path(std::move(path)), m_steps(std::move(steps)), m_busyTimeoutMs(busyTimeoutMs) {
     std::stable_sort(
         m_steps.begin(), m_steps.end(),
         [](const MigrationStep& x, const MigrationStep& y) { return x.version < y.version; });
@@ -65,6 +89,7 @@ HistoryDatabase::HistoryDatabase(QString path, std::vector<MigrationStep> steps)
             throw std::invalid_argument("history schema: a version without a step");
         }
         m_schemaVersion = step.version;
+        if (step.locksOutOlderWriters) m_oldestWriter = std::max(m_oldestWriter, step.version);
     }
     static std::atomic<int> instances{0};
     m_connection = QStringLiteral("training-history-%1").arg(++instances);
@@ -84,36 +109,55 @@ void HistoryDatabase::close() {
     }
 }
 
+QString HistoryDatabase::message() const {
+    if (m_note.isEmpty()) return m_message;
+    return m_message.isEmpty() ? m_note : m_message + QLatin1Char(' ') + m_note;
+}
+
 bool HistoryDatabase::ensureOpen() {
     if (m_db.isOpen()) return true;
     QString reason;
     switch (tryOpen(reason)) {
-        case OpenFailure::None:
+        case Opened::Yes:
+            m_failure = Failure::None;
             m_message.clear();
             return true;
-        case OpenFailure::Busy:
-            m_message =
-                QStringLiteral("The history file %1 is busy (%2); this check was not saved.")
-                    .arg(m_path, reason);
+        case Opened::ReadOnly:
+            m_failure = Failure::NewerSchema;
+            m_message = QStringLiteral(
+                            "%1 was written by a newer Dravelkine; this one can read it but not "
+                            "add to it. Your checks are kept there.")
+                            .arg(m_path);
+            return true;
+        case Opened::Passing:
+            m_failure = Failure::Passing;
+            m_message = QStringLiteral("The history file %1 cannot be written just now (%2).")
+                            .arg(m_path, reason);
             return false;
-        case OpenFailure::Unavailable:
+        case Opened::Lasting:
+            m_failure = Failure::Lasting;
             m_message =
                 QStringLiteral("The history file %1 cannot be used (%2); checks are not saved.")
                     .arg(m_path, reason);
             return false;
-        case OpenFailure::Damaged:
+        case Opened::Damaged:
             break;
     }
+    return startAfresh(reason);
+}
+
+bool HistoryDatabase::startAfresh(const QString& reason) {
+    m_failure = Failure::Damaged;
     QString keptAs;
     if (!setAside(keptAs)) {
         m_message = QStringLiteral(
-                        "The history file %1 cannot be used (%2) and could not be "
-                        "renamed aside; checks are not saved.")
+                        "The history file %1 is damaged (%2) and could not be renamed aside; "
+                        "checks are not saved.")
                         .arg(m_path, reason);
         return false;
     }
     QString again;
-    if (tryOpen(again) != OpenFailure::None) {
+    if (tryOpen(again) != Opened::Yes) {
         m_message = QStringLiteral(
                         "The history file %1 could not be used (%2). It was kept as %3, "
                         "but a new history could not be started either (%4).")
@@ -127,68 +171,61 @@ bool HistoryDatabase::ensureOpen() {
     return true;
 }
 
-HistoryDatabase::OpenFailure HistoryDatabase::tryOpen(QString& reason) {
+bool HistoryDatabase::openConnection(bool readOnly) {
     close();
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    m_readOnly = readOnly;
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     m_db.setDatabaseName(m_path);
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-    const auto fail = [&](const QSqlError& error) {
-        reason = reasonOf(error);
-        const OpenFailure kind = isBusy(error)     ? OpenFailure::Busy
-                                 : isDamage(error) ? OpenFailure::Damaged
-                                                   : OpenFailure::Unavailable;
-        close();
-        return kind;
-    };
-    if (!m_db.open()) {
-        // A file that exists but cannot be opened is set aside; a path where no file can be
-        // made at all is left alone.
-        const QSqlError error = m_db.lastError();
-        const bool exists = QFileInfo::exists(m_path);
-        reason = reasonOf(error);
-        close();
-        return exists && !isBusy(error) ? OpenFailure::Damaged : OpenFailure::Unavailable;
-    }
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) return fail(q.lastError());
-    const int version = q.value(0).toInt();
-    q.finish();
-    if (version > m_schemaVersion) {
-        reason = QStringLiteral(
-                     "it was written by a newer version of the program, schema %1; "
-                     "this one knows %2")
-                     .arg(version)
-                     .arg(m_schemaVersion);
-        close();
-        return OpenFailure::Damaged;
-    }
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) return fail(q.lastError());
-    q.finish();
-    if (!q.exec(QStringLiteral("PRAGMA foreign_keys=ON"))) return fail(q.lastError());
-    q.finish();
-    if (version < m_schemaVersion && !migrate(version, reason)) {
-        close();
-        return OpenFailure::Unavailable;
-    }
-    return OpenFailure::None;
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs);
+    if (readOnly) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    m_db.setConnectOptions(options);
+    return m_db.open();
 }
 
-bool HistoryDatabase::migrate(int from, QString& reason) {
+HistoryDatabase::Opened HistoryDatabase::tryOpen(QString& reason) {
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const auto fail = [&](const QSqlError& error) {
+        reason = reasonOf(error);
+        close();
+        if (saysDamaged(error) && confirmDamage(reason)) return Opened::Damaged;
+        return Opened::Passing;
+    };
+    if (!openConnection(false)) return fail(m_db.lastError());
+    QSqlError error;
+    const std::optional<int> version = pragmaValue(m_db, "user_version", error);
+    if (!version) return fail(error);
+    if (*version > m_schemaVersion) {
+        const std::optional<int> oldestWriter = pragmaValue(m_db, "application_id", error);
+        if (!oldestWriter) return fail(error);
+        // 0: written before the file said who may write it, so no one older may.
+        if (*oldestWriter == 0 || *oldestWriter > m_schemaVersion) {
+            if (!openConnection(true)) return fail(m_db.lastError());
+            return Opened::ReadOnly;
+        }
+    }
+    if (!execScript(m_db, QStringLiteral("PRAGMA journal_mode=WAL;PRAGMA foreign_keys=ON"), error))
+        return fail(error);
+    if (*version < m_schemaVersion && !migrate(reason, error)) {
+        close();
+        return isLasting(error) ? Opened::Lasting : Opened::Passing;
+    }
+    return Opened::Yes;
+}
+
+bool HistoryDatabase::migrate(QString& reason, QSqlError& error) {
     QSqlQuery q(m_db);
-    // IMMEDIATE takes the write lock now, so a second copy migrating at the same moment waits
-    // and then finds the work done.
+    // IMMEDIATE takes the write lock now, so a second copy migrating at the same moment finds
+    // the file busy and then the work done.
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        reason = reasonOf(q.lastError());
+        error = q.lastError();
+        reason = reasonOf(error);
         return false;
     }
-    QSqlError error;
-    bool ok = q.exec(QStringLiteral("PRAGMA user_version")) && q.next();
-    const int version = ok ? q.value(0).toInt() : from;
-    q.finish();
-    if (!ok) error = q.lastError();
+    std::optional<int> version = pragmaValue(m_db, "user_version", error);
+    std::optional<int> oldestWriter = pragmaValue(m_db, "application_id", error);
+    bool ok = version && oldestWriter;
     for (auto step = m_steps.begin(); ok && step != m_steps.end(); ++step) {
-        if (step->version <= version) continue;
+        if (step->version <= *version) continue;
         ok = execScript(m_db, QString::fromLatin1(step->sql), error);
         const bool lastOfVersion =
             std::next(step) == m_steps.end() || std::next(step)->version != step->version;
@@ -197,11 +234,51 @@ bool HistoryDatabase::migrate(int from, QString& reason) {
                             error);
         }
     }
+    if (ok && *version < m_schemaVersion && *oldestWriter < m_oldestWriter) {
+        ok =
+            execScript(m_db, QStringLiteral("PRAGMA application_id=%1").arg(m_oldestWriter), error);
+    }
     if (ok && q.exec(QStringLiteral("COMMIT"))) return true;
     if (ok) error = q.lastError();
     reason = reasonOf(error);
     QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
     return false;
+}
+
+bool HistoryDatabase::confirmDamage(QString& reason) {
+    close();
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(100);
+    file.close();
+    // SQLite takes an empty file for an empty database.
+    if (head.isEmpty()) return false;
+    if (!head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) return true;
+    if (head.size() < 100) return true;
+    // The header is right: only SQLite's own check of the pages decides. A check that cannot
+    // run for a passing reason decides nothing.
+    const QString name = m_connection + QStringLiteral("-check");
+    bool damaged = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("PRAGMA quick_check(1)")) && q.next()) {
+                const QString verdict = q.value(0).toString();
+                damaged = verdict != QLatin1String("ok");
+                if (damaged) reason = verdict;
+            } else {
+                damaged = saysDamaged(q.lastError());
+            }
+        } else {
+            damaged = saysDamaged(db.lastError());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return damaged;
 }
 
 bool HistoryDatabase::setAside(QString& keptAs) {
@@ -233,21 +310,32 @@ std::optional<QSqlQuery> HistoryDatabase::read(const QString& sql, const QVarian
 }
 
 bool HistoryDatabase::write(const QString& what, const std::function<bool(QSqlQuery&)>& work) {
-    if (!ensureOpen()) return false;
+    if (!ensureOpen() || m_readOnly) return false;
     QSqlError error;
     {
         QSqlQuery q(m_db);
         if (q.exec(QStringLiteral("BEGIN IMMEDIATE")) && work(q) &&
             q.exec(QStringLiteral("COMMIT"))) {
+            m_failure = Failure::None;
             m_message.clear();
             return true;
         }
         error = q.lastError();
     }
-    m_message =
-        QStringLiteral("%1 could not be saved in %2 (%3).").arg(what, m_path, reasonOf(error));
+    const QString reason = reasonOf(error);
     QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+    m_failure = isLasting(error) ? Failure::Lasting : Failure::Passing;
     if (!isBusy(error)) close();
+    if (saysDamaged(error)) {
+        QString confirmed = reason;
+        if (confirmDamage(confirmed)) {
+            startAfresh(confirmed);
+            m_failure = Failure::Damaged;
+            m_message += QStringLiteral(" %1 was not saved.").arg(what);
+            return false;
+        }
+    }
+    m_message = QStringLiteral("%1 could not be saved in %2 (%3).").arg(what, m_path, reason);
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <string>
@@ -109,6 +110,36 @@ TEST_F(CheckSessionTest, SaysSoWhenTheCheckCannotBeWritten_AndShowsTheResultAnyw
     EXPECT_TRUE(m_history.message().contains("could not be saved"))
         << m_history.message().toStdString();
     EXPECT_TRUE(m_saved.empty());
+}
+
+TEST_F(CheckSessionTest, ACheckOfARecordCheckedAgainWhileItWasHeld_IsSavedOnceAsTheLastCheck) {
+    for (const bool savedBetween : {false, true}) {
+        SCOPED_TRACE(savedBetween);
+        m_session.started();
+        key("ab");
+        m_session.ended();
+        {
+            // Another copy of the program writing.
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other");
+            db.setDatabaseName(m_history.path());
+            ASSERT_TRUE(db.open());
+            ASSERT_TRUE(QSqlQuery(db).exec("BEGIN IMMEDIATE"));
+            EXPECT_EQ(m_session.check("ax"), CheckSaving::Held);
+            EXPECT_EQ(m_session.check("a"), CheckSaving::Held);
+            EXPECT_EQ(m_checks.heldCount(), 1u);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("other");
+        if (savedBetween) {
+            ASSERT_TRUE(m_checks.saveHeld());
+        }
+        EXPECT_EQ(m_session.check("ab"), CheckSaving::Saved);
+        EXPECT_EQ(m_checks.heldCount(), 0u);
+        const auto checks = m_checks.checks();
+        ASSERT_EQ(checks.size(), savedBetween ? 2u : 1u) << "one per record";
+        EXPECT_DOUBLE_EQ(checks.front().accuracy, 1.0);
+        EXPECT_EQ(m_saved.back().copy, "ab");
+    }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -196,6 +198,28 @@ TEST_F(CopyCheckWindowTest, ShowsTheResultAndNamesTheFile_WhenTheHistoryFileIsDa
     EXPECT_TRUE(
         w.findChild<QPlainTextEdit*>("resultText")->toPlainText().startsWith("Accuracy: 100.0 %"));
     EXPECT_EQ(savedChecks(dbPath()), 1);
+}
+
+TEST_F(CopyCheckWindowTest, SaysACheckIsNotSavedYetWhileTheFileIsBusy_AndShowsItOnceSaved) {
+    CopyCheckWindow w(history());
+    w.show();
+    auto* message = w.findChild<QLabel*>("storeMessage");
+    {
+        // Another copy of the program saving.
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other");
+        db.setDatabaseName(dbPath());
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec("BEGIN IMMEDIATE"));
+        play(w, "ab", QStringLiteral("ab"));
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_TRUE(message->text().contains("not saved yet")) << message->text().toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("other");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return message->isHidden(); }, 10'000))
+        << message->text().toStdString();
+    EXPECT_EQ(savedChecks(dbPath()), 1);
+    EXPECT_EQ(w.findChild<QTableView*>("checkList")->model()->rowCount(), 1) << "the list shows it";
 }
 
 TEST_F(CopyCheckWindowTest, ExportsTheHistory_AndNamesEveryControl) {

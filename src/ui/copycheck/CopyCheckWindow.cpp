@@ -192,6 +192,13 @@ CopyCheckWindow::CopyCheckWindow(training::HistoryDatabase& history, QWidget* pa
         if (m_tabs->currentWidget() == historyPage) refreshHistory();
     });
 
+    // A check held while the file was out of reach is saved later, on the store's timer.
+    m_heldSaved = m_checks.onSaved([this](const training::CheckEntry&) {
+        if (m_checking) return;
+        showStoreMessage();
+        refreshHistory();
+    });
+
     showStoreMessage();
     refreshHistory();
 }
@@ -234,7 +241,10 @@ void CopyCheckWindow::playbackEnded() {
 }
 
 void CopyCheckWindow::check() {
-    showCheck(m_recorder.check(m_copyBox->toPlainText()));
+    m_checking = true;
+    const training::CheckSaving saving = m_recorder.check(m_copyBox->toPlainText());
+    m_checking = false;
+    showCheck(saving);
 }
 
 void CopyCheckWindow::clearCopy() {

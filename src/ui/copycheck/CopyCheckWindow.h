@@ -134,6 +134,8 @@ private:
     training::HistoryDatabase& m_history;
     training::CheckStore& m_checks;
     ExerciseRecorder m_recorder;
+    training::CheckStore::Subscription m_heldSaved;  ///< shows a held check once it is saved
+    bool m_checking = false;                         ///< inside check(), which shows its own
     practice::PracticeTextTarget* m_target = nullptr;
     std::function<QString()> m_exportPathPrompt;
     std::unique_ptr<CopyCheckFeed> m_feed;  ///< the player's record, while the window is open
