@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <algorithm>
 #include <cstdio>
 
@@ -47,5 +48,10 @@ int main(int argc, char* argv[]) {
     Form1.attachNetworkWindow(&Form2, &Form2);
 
     Form1.show();
-    return app.exec();
+    const int status = app.exec();
+    // Held checks stay in their spool and are saved at the next start: the learner is told
+    // where they are rather than left to believe they were saved.
+    const QString held = Form1.quitWarning();
+    if (!held.isEmpty()) QMessageBox::warning(nullptr, QStringLiteral("Dravelkine"), held);
+    return status;
 }

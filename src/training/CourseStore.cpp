@@ -44,15 +44,23 @@ CourseProgress CourseStore::progress() {
     return progress;
 }
 
+namespace {
+// The choice is not held for later, so it waits out another copy's write instead.
+constexpr int kChoiceBusyWaitMs = 2000;
+}  // namespace
+
 bool CourseStore::saveChoice(std::int32_t lesson, bool chooseAny) {
-    return m_history.write(QStringLiteral("The course"), [&](QSqlQuery& q) {
-        q.prepare(
-            QStringLiteral("INSERT OR REPLACE INTO course (id, lesson, choose_any)"
-                           " VALUES (1, ?, ?)"));
-        q.addBindValue(lesson);
-        q.addBindValue(chooseAny ? 1 : 0);
-        return q.exec();
-    });
+    return m_history.write(
+        QStringLiteral("The course"),
+        [&](QSqlQuery& q) {
+            q.prepare(
+                QStringLiteral("INSERT OR REPLACE INTO course (id, lesson, choose_any)"
+                               " VALUES (1, ?, ?)"));
+            q.addBindValue(lesson);
+            q.addBindValue(chooseAny ? 1 : 0);
+            return q.exec();
+        },
+        kChoiceBusyWaitMs);
 }
 
 }  // namespace training

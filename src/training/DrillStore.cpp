@@ -49,6 +49,10 @@ QString modeName(DrillMode mode) {
     return {};
 }
 
+// A run is not held for later as a copy check is, so a save waits out another copy's write
+// (a fraction of a second) rather than lose the run.
+constexpr int kBusyWaitMs = 2000;
+
 }  // namespace
 
 std::span<const MigrationStep> DrillStore::migrations() {
@@ -57,38 +61,41 @@ std::span<const MigrationStep> DrillStore::migrations() {
 
 bool DrillStore::save(const SavedDrillRun& run, qint64* id) {
     qint64 runId = 0;
-    const bool saved = m_history.write(QStringLiteral("The drill"), [&](QSqlQuery& q) {
-        q.prepare(
-            QStringLiteral("INSERT INTO drill_runs (ran_at, mode, start_wpm, top_wpm, final_wpm,"
-                           " score, accuracy, device) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-        q.addBindValue(run.ranAt.toUTC().toString(Qt::ISODateWithMs));
-        q.addBindValue(modeName(run.mode));
-        q.addBindValue(run.startWpm);
-        q.addBindValue(run.topWpm);
-        q.addBindValue(run.finalWpm);
-        q.addBindValue(static_cast<qlonglong>(run.score));
-        q.addBindValue(run.accuracy);
-        q.addBindValue(QString::fromLatin1(deviceName(run.device)));
-        if (!q.exec()) return false;
-        runId = q.lastInsertId().toLongLong();
-        q.prepare(
-            QStringLiteral("INSERT INTO drill_items (run_id, position, sent, typed, right,"
-                           " replayed, wpm, time_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-        std::int32_t position = 0;
-        for (const DrillItemResult& item : run.items) {
-            q.addBindValue(runId);
-            q.addBindValue(position++);
-            q.addBindValue(QString::fromStdString(item.sent));
-            q.addBindValue(QString::fromStdString(item.typed));
-            q.addBindValue(item.right ? 1 : 0);
-            q.addBindValue(item.replayed ? 1 : 0);
-            q.addBindValue(item.wpm);
-            q.addBindValue(item.reactionMs ? QVariant(static_cast<qlonglong>(*item.reactionMs))
-                                           : QVariant(QMetaType(QMetaType::LongLong)));
+    const bool saved = m_history.write(
+        QStringLiteral("The drill"),
+        [&](QSqlQuery& q) {
+            q.prepare(QStringLiteral(
+                "INSERT INTO drill_runs (ran_at, mode, start_wpm, top_wpm, final_wpm,"
+                " score, accuracy, device) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+            q.addBindValue(run.ranAt.toUTC().toString(Qt::ISODateWithMs));
+            q.addBindValue(modeName(run.mode));
+            q.addBindValue(run.startWpm);
+            q.addBindValue(run.topWpm);
+            q.addBindValue(run.finalWpm);
+            q.addBindValue(static_cast<qlonglong>(run.score));
+            q.addBindValue(run.accuracy);
+            q.addBindValue(QString::fromLatin1(deviceName(run.device)));
             if (!q.exec()) return false;
-        }
-        return true;
-    });
+            runId = q.lastInsertId().toLongLong();
+            q.prepare(
+                QStringLiteral("INSERT INTO drill_items (run_id, position, sent, typed, right,"
+                               " replayed, wpm, time_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+            std::int32_t position = 0;
+            for (const DrillItemResult& item : run.items) {
+                q.addBindValue(runId);
+                q.addBindValue(position++);
+                q.addBindValue(QString::fromStdString(item.sent));
+                q.addBindValue(QString::fromStdString(item.typed));
+                q.addBindValue(item.right ? 1 : 0);
+                q.addBindValue(item.replayed ? 1 : 0);
+                q.addBindValue(item.wpm);
+                q.addBindValue(item.reactionMs ? QVariant(static_cast<qlonglong>(*item.reactionMs))
+                                               : QVariant(QMetaType(QMetaType::LongLong)));
+                if (!q.exec()) return false;
+            }
+            return true;
+        },
+        kBusyWaitMs);
     if (saved && id) *id = runId;
     return saved;
 }

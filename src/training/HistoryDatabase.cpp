@@ -309,18 +309,26 @@ std::optional<QSqlQuery> HistoryDatabase::read(const QString& sql, const QVarian
     return q;
 }
 
-bool HistoryDatabase::write(const QString& what, const std::function<bool(QSqlQuery&)>& work) {
+bool HistoryDatabase::write(const QString& what, const std::function<bool(QSqlQuery&)>& work,
+                            int busyWaitMs) {
     if (!ensureOpen() || m_readOnly) return false;
+    const bool waits = busyWaitMs > m_busyTimeoutMs;
+    if (waits) QSqlQuery(m_db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyWaitMs));
     QSqlError error;
+    bool done = false;
     {
         QSqlQuery q(m_db);
-        if (q.exec(QStringLiteral("BEGIN IMMEDIATE")) && work(q) &&
-            q.exec(QStringLiteral("COMMIT"))) {
-            m_failure = Failure::None;
-            m_message.clear();
-            return true;
-        }
-        error = q.lastError();
+        done = q.exec(QStringLiteral("BEGIN IMMEDIATE")) && work(q) &&
+               q.exec(QStringLiteral("COMMIT"));
+        if (!done) error = q.lastError();
+    }
+    if (waits) {
+        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_busyTimeoutMs));
+    }
+    if (done) {
+        m_failure = Failure::None;
+        m_message.clear();
+        return true;
     }
     const QString reason = reasonOf(error);
     QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));

@@ -108,8 +108,11 @@ public:
     /// message() becomes "<what> could not be saved in <path> (<reason>)." and the connection
     /// is closed unless the file was only busy; it is opened again on the next call; a
     /// damaged file is set aside then. On success message() is cleared. A read-only file
-    /// (failure() NewerSchema) is never written; its message stays.
-    bool write(const QString& what, const std::function<bool(QSqlQuery&)>& work);
+    /// (failure() NewerSchema) is never written; its message stays. busyWaitMs: how long the
+    /// write may wait for another copy's write [ms]; stores that cannot hold what they save
+    /// for later wait rather than lose it.
+    bool write(const QString& what, const std::function<bool(QSqlQuery&)>& work,
+               int busyWaitMs = 0);
 
     /// A sentence message() ends with until the store takes it back (empty): what it does
     /// about a failure that lasts beyond the call that met it.

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace training {
 namespace {
@@ -81,6 +87,41 @@ TEST(DrillStore, KeepsRunsAndItemsPerMode_BestFirstAndOverTimeOldestFirst) {
     EXPECT_EQ(items[1].typed, "k9xyø");
     EXPECT_EQ(items[2].reactionMs, 0) << "a time of 0 is a time";
     EXPECT_TRUE(store.items(firstId + 1).empty());
+}
+
+// A drill run is not held for later as a copy check is: while another copy of the program
+// writes, its save waits for it instead of failing.
+TEST(DrillStore, SaveWaitsOutAnotherCopysWrite) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.sqlite");
+    HistoryDatabase history(path);
+    ASSERT_TRUE(history.isOpen());
+
+    std::promise<bool> locked;
+    std::thread other([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other-copy");
+            db.setDatabaseName(path);
+            QSqlQuery q(db);
+            const bool holds = db.open() && q.exec("BEGIN IMMEDIATE");
+            locked.set_value(holds);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (holds) q.exec("COMMIT");
+        }
+        QSqlDatabase::removeDatabase("other-copy");
+    });
+    if (!locked.get_future().get()) {
+        other.join();
+        FAIL() << "the other connection could not take the write lock";
+    }
+
+    SavedDrillRun run;
+    run.ranAt = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    run.mode = DrillMode::Callsigns;
+    run.startWpm = run.topWpm = run.finalWpm = 20;
+    EXPECT_TRUE(history.store<DrillStore>().save(run)) << history.message().toStdString();
+    other.join();
+    EXPECT_EQ(history.store<DrillStore>().bestRuns(DrillMode::Callsigns, 10).size(), 1u);
 }
 
 }  // namespace

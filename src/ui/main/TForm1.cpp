@@ -582,4 +582,8 @@ void TForm1::setPracticeTextColour(const QColor& colour) {
     Memo1->setTextColour(colour);
 }
 
+QString TForm1::quitWarning() {
+    return m_training ? m_training->quitWarning() : QString();
+}
+
 }  // namespace ui

@@ -46,6 +46,10 @@ public:
     /// The keying state of the process.
     engine::SenderState& senderState() { return m_player->state(); }
 
+    /// The training windows' warning for the moment the program quits (see
+    /// TrainingCoordinator::quitWarning); empty when there is none.
+    QString quitWarning();
+
     /// The playback of the practice text.
     audio::Player& player() { return *m_player; }
 

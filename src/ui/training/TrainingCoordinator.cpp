@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "toolkit/Dispatch.h"
+#include "training/CheckStore.h"
+#include "training/HistoryDatabase.h"
 
 namespace ui {
 
@@ -68,6 +70,11 @@ QString TrainingCoordinator::dataDirectory() const {
     return QFileInfo(m_historyPath.isEmpty() ? training::HistoryDatabase::defaultPath()
                                              : m_historyPath)
         .absolutePath();
+}
+
+QString TrainingCoordinator::quitWarning() {
+    if (!m_history) return {};
+    return m_history->store<training::CheckStore>().quitWarning();
 }
 
 training::HistoryDatabase& TrainingCoordinator::history() {

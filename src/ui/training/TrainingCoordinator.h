@@ -79,6 +79,9 @@ public:
 
     /// The history file the windows share.
     training::HistoryDatabase& history();
+    /// What the learner must hear as the program quits: the checks the history could not take
+    /// yet and where they are kept; empty when nothing is held or the history was never opened.
+    QString quitWarning();
     /// The folder of the history file, where the training windows keep files of their own.
     QString dataDirectory() const;
     /// The practice the main window shows.
