@@ -263,6 +263,7 @@ int main(int argc, char** argv) {
     form.findChild<toolkit::TextArea*>("Memo1")->assign(QStringLiteral("paris qso de test 73"));
     form.findChild<QLineEdit*>("Edit2")->setText(QStringLiteral("5"));
     form.findChild<QLineEdit*>("Edit3")->setText(QStringLiteral("2"));
+    runFor(500);  // a new window's first paint is not the keying's doing
     poster.startMeasuring();
     form.findChild<QPushButton*>("Button1")->click();
     runFor(seconds * 1000);
@@ -272,6 +273,7 @@ int main(int argc, char** argv) {
     // (b) and (d): a Koch lesson, and a class text played as one.
     form.findChild<QAction*>("Kochcourse1")->trigger();
     auto* course = form.findChild<ui::KochCourseWindow*>("KochCourseWindow");
+    runFor(500);
     const char* lessons[] = {"(b) Koch lesson", "(d) class text (a Koch lesson, same session)"};
     for (const char* name : lessons) {
         poster.startMeasuring();
@@ -286,6 +288,7 @@ int main(int argc, char** argv) {
     form.findChild<QAction*>("Speeddrill1")->trigger();
     auto* drill = form.findChild<ui::SpeedDrillWindow*>("SpeedDrillWindow");
     drill->findChild<QSpinBox*>("startSpeed")->setValue(15);
+    runFor(500);
     poster.startMeasuring();
     drill->startRun();
     auto* replay = drill->findChild<QPushButton*>("replayButton");

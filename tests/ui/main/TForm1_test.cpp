@@ -1,5 +1,6 @@
 // The main window while its player's step is being heard: the step places its sound ahead
 // and the event loop runs on, yet the window sees the step run whole.
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <functional>
 
@@ -132,6 +133,25 @@ TEST_F(MainWindowStep, TrainingWindowAnswersAtOnce_WhileTheMainWindowWaits) {
     EXPECT_EQ(memo()->text(), "ee") << "the main window's typing waits";
     ASSERT_TRUE(waitForStepEnd());
     EXPECT_TRUE(waitUntil([&] { return memo()->text().contains("x"); }));
+    click(9);
+}
+
+TEST_F(MainWindowStep, SpeechAfterTheCharacterWaitsUntilItsTonesAreHeard) {
+    typeText("ee");
+    click(9);
+    checkBox(5)->click();  // "Voice ": spoken after keying
+    output.timeline.clear();
+    QElapsedTimer sinceRun;
+    qint64 spokenAfterMs = -1;
+    output.onCall([&] {
+        if (output.timeline.size() == 2) spokenAfterMs = sinceRun.elapsed();
+    });
+    sinceRun.start();
+    click(1);
+    // The call after the wait and the tone is the speech; the tone ends 250 + 83 ms after Run.
+    EXPECT_EQ(output.timeline, character(".") + Timeline{TimelineEvent::speech("e")});
+    EXPECT_GE(spokenAfterMs, 333);
+    EXPECT_FALSE(player().stepRunning()) << "nothing placed after the speech";
     click(9);
 }
 
