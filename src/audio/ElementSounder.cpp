@@ -1,5 +1,8 @@
 #include "audio/ElementSounder.h"
 
+#include <chrono>
+#include <thread>
+
 #include "audio/WaveImage.h"
 
 namespace audio {
@@ -23,7 +26,7 @@ void ElementSounder::soundElement(std::int32_t durationMs) {
             PlayTone(settings.toneHz, durationMs, settings.amplitude);
             break;
         case engine::OutputDevice::PcSpeaker:
-            m_ui.beforeBlocking();
+            if (!m_placingAhead) m_ui.beforeBlocking();
             m_output.beep(settings.toneHz, durationMs);
             break;
         case engine::OutputDevice::None:
@@ -39,7 +42,7 @@ void ElementSounder::PlayTone(std::int32_t frequency, std::int32_t duration,
         return;
     }
     const auto& image = toneImage(frequency, duration, amplitude, m_state.SampleRate);
-    m_ui.beforeBlocking();
+    if (!m_placingAhead) m_ui.beforeBlocking();
     m_output.playImage(image);
 }
 
@@ -64,11 +67,22 @@ const std::vector<std::uint8_t>& ElementSounder::toneImage(std::int32_t frequenc
 
 void ElementSounder::SpeakText(std::string_view text) {
     m_ui.beforeBlocking();
+    if (!m_placingAhead) {
+        m_speech.speak(text);
+        return;
+    }
+    // Speech has a stream of its own: it starts once what was placed before it is heard.
+    if (const auto endNs = m_output.endStep()) {
+        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::nanoseconds(*endNs))));
+    }
     m_speech.speak(text);
+    m_output.beginStep();
 }
 
 void ElementSounder::wait(std::int32_t durationMs) {
-    m_ui.beforeBlocking();
+    if (!m_placingAhead) m_ui.beforeBlocking();
     m_output.wait(durationMs);
 }
 

@@ -41,6 +41,10 @@ public:
     void wait(std::int32_t durationMs) override;
     void stepTimerStarted(std::int32_t intervalMs) override;
 
+    /// Inside a step whose output places ahead (SoundOutput::beginStep): nothing blocks but
+    /// speech, which waits for what was placed before it to be heard.
+    void setPlacingAhead(bool placing) { m_placingAhead = placing; }
+
     /// Sounds frequency [Hz] for duration [ms] at amplitude (0 to 127) on the sound card, at
     /// the sampling rate settings give for the tone, which it stores in SampleRate first. A
     /// tone too high for that rate is not played: the sample-rate message is shown instead.
@@ -64,6 +68,7 @@ private:
     };
     std::array<Tone, 2> m_tones;
     std::size_t m_older = 0;  ///< the slot replaced next
+    bool m_placingAhead = false;
 
     engine::SenderState& m_state;
     const engine::SendSettings& m_settings;

@@ -1,6 +1,8 @@
 #include "audio/Player.h"
 
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 #include "engine/Playback.h"
 #include "engine/UserError.h"
@@ -48,6 +50,14 @@ private:
     std::array<bool, 3> m_enabled{};
 };
 
+namespace {
+std::int64_t steadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
 Player::Player(const Ports& ports)
     : m_ports(ports),
       m_sounder(m_state, ports.settings, ports.output, ports.speech, ports.ui),
@@ -55,7 +65,12 @@ Player::Player(const Ports& ports)
     if (m_ports.timers == nullptr) {
         m_virtualTimers = std::make_unique<VirtualTimers>(ports.output);
         m_ports.timers = m_virtualTimers.get();
+        return;
     }
+    m_stepEnd = std::make_unique<QTimer>();
+    m_stepEnd->setSingleShot(true);
+    m_stepEnd->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_stepEnd.get(), &QTimer::timeout, [this] { stepHeard(); });
 }
 
 Player::~Player() = default;
@@ -94,6 +109,58 @@ void Player::endLiveSoundIfHalted() {
     m_liveSound = false;
 }
 
+template <typename Step>
+void Player::runStep(Step&& step) {
+    if (m_virtualTimers) {
+        step();
+        return;
+    }
+    m_placing = true;
+    m_sounder.setPlacingAhead(m_ports.output.beginStep());
+    try {
+        step();
+    } catch (...) {
+        // What the step placed before a field failed is followed to its end all the same.
+        stepPlaced();
+        throw;
+    }
+    stepPlaced();
+}
+
+void Player::stepPlaced() {
+    m_placing = false;
+    m_sounder.setPlacingAhead(false);
+    const std::optional<std::int64_t> endNs = m_ports.output.endStep();
+    const std::int64_t now = steadyNowNs();
+    const std::optional<std::int64_t> dueNs = m_ports.output.stepTimerDueNs();
+    m_nextTickDueNs = dueNs && *dueNs > now ? dueNs : std::nullopt;
+    if (!endNs || *endNs <= now) {
+        stepHeard();
+        return;
+    }
+    m_stepRunning = true;
+    // Rounded up: acting before the end would let a held click in during the character.
+    const std::int64_t waitNs = *endNs - now;
+    m_stepEnd->start(int((waitNs + 999'999) / 1'000'000));
+}
+
+void Player::stepHeard() {
+    m_stepRunning = false;
+    while (!m_stepRunning && !m_whenStepEnds.empty()) {
+        std::function<void()> action = std::move(m_whenStepEnds.front());
+        m_whenStepEnds.erase(m_whenStepEnds.begin());
+        action();
+    }
+}
+
+void Player::whenStepEnds(std::function<void()> action) {
+    if (!m_stepRunning && !m_placing) {
+        action();
+        return;
+    }
+    m_whenStepEnds.push_back(std::move(action));
+}
+
 void Player::start() {
     m_state.Running = true;
     // A bad field throws from the first step; the live sound is set only once the fields read.
@@ -103,7 +170,7 @@ void Player::start() {
         } catch (const engine::UserError&) {
         }
     }
-    engine::StartPlayback(m_state, ports());
+    runStep([this] { engine::StartPlayback(m_state, ports()); });
     endLiveSoundIfHalted();
 }
 
@@ -126,13 +193,13 @@ void Player::playFromStart() {
 
 void Player::nextTick() {
     m_ports.timers->setTimerEnabled(engine::StepTimer::Next, false);
-    engine::PlayNext(m_state, ports());
+    runStep([this] { engine::PlayNext(m_state, ports()); });
     endLiveSoundIfHalted();
 }
 
 void Player::repeatTick() {
     m_state.Running = true;
-    engine::PlayNext(m_state, ports());
+    runStep([this] { engine::PlayNext(m_state, ports()); });
     m_ports.timers->setTimerEnabled(engine::StepTimer::Repeat, false);
     endLiveSoundIfHalted();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "audio/ElementSounder.h"
@@ -13,6 +14,8 @@
 #include "engine/KeyingPorts.h"
 #include "engine/SenderState.h"
 
+class QTimer;
+
 namespace audio {
 
 /// Plays a practice text: owns the sender state, the element sounder and, when given no
@@ -20,7 +23,10 @@ namespace audio {
 /// and timers, whose ticks call nextTick() and repeatTick()); a command or a test passes
 /// numbers (engine::FixedSettings) and plays the text through at once. Every port outlives the
 /// player. Given band settings, it hands the output their live sound while a playback runs.
-/// UI thread only.
+/// With a window's timers a step does not block: the output places its tones and waits ahead,
+/// and the step runs on until the last of them has been heard (stepRunning()); the window
+/// holds its own input and timers meanwhile, and acts on the next-character timer's tick not
+/// before nextTickDueNs(). UI thread only.
 class Player {
 public:
     struct Ports {
@@ -62,6 +68,19 @@ public:
     /// The repeat timer's tick: the text goes on from its start, then the timer is off.
     void repeatTick();
 
+    /// True from a step's start until the last segment it placed has been heard (the moment a
+    /// blocking output would have returned); always false on a virtual clock.
+    bool stepRunning() const { return m_stepRunning; }
+    /// Runs action once the running step has been heard to its end, at once when none runs;
+    /// given from inside a step (a record listener, say), at the end of that step. Actions run
+    /// in the order they were given; one that starts a step leaves the rest for the end of
+    /// that one.
+    void whenStepEnds(std::function<void()> action);
+    /// When the next-character timer of the last step falls due [ns on
+    /// std::chrono::steady_clock]: its tick starts the next character no earlier, so that the
+    /// gap is the one a blocking step would have left. nullopt: at once.
+    std::optional<std::int64_t> nextTickDueNs() const { return m_nextTickDueNs; }
+
     /// Called after every step; false stops the playback there.
     using StepDone = std::function<bool()>;
     /// On the virtual clock: plays the text from its first character to its end, each tick of
@@ -74,6 +93,11 @@ private:
     class VirtualTimers;
 
     engine::KeyingPorts ports();
+    /// Runs one step of the keying; with real timers, placed ahead and followed to its end.
+    template <typename Step>
+    void runStep(Step&& step);
+    void stepPlaced();
+    void stepHeard();
     /// Tells the output how this playback sounds as it starts, and that it halted after it.
     void startLiveSound();
     void endLiveSoundIfHalted();
@@ -84,6 +108,11 @@ private:
     std::unique_ptr<VirtualTimers> m_virtualTimers;
     std::unique_ptr<Listeners> m_listeners;
     bool m_liveSound = false;  // the output was given a live sound that has not ended
+    bool m_stepRunning = false;
+    bool m_placing = false;  // inside a step, before its end is known
+    std::optional<std::int64_t> m_nextTickDueNs;
+    std::vector<std::function<void()>> m_whenStepEnds;
+    std::unique_ptr<QTimer> m_stepEnd;  // single shot at the heard end of the running step
 };
 
 /// A monitor that shows nothing: for a player without a window.

@@ -27,10 +27,28 @@ void Timer::restart() {
     m_timer.stop();
     ++m_generation;
     m_tickDeferred = false;
+    m_tickHeld = false;
     if (m_enabled && m_intervalMs > 0) m_timer.start(m_intervalMs);
 }
 
 void Timer::tick() {
+    if (m_gate != nullptr) {
+        // One tick at most waits at the gate, as one at most waits for a handler.
+        if (m_tickHeld) return;
+        auto release = [self = QPointer<Timer>(this), generation = m_generation] {
+            if (!self || self->m_generation != generation || !self->m_tickHeld) return;
+            self->m_tickHeld = false;
+            if (self->m_enabled) self->deliver();
+        };
+        if (m_gate->holdsTick(*this, std::move(release))) {
+            m_tickHeld = true;
+            return;
+        }
+    }
+    deliver();
+}
+
+void Timer::deliver() {
     if (!insideHandler()) {
         emit fired();
         return;

@@ -3,8 +3,20 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 namespace toolkit {
+
+class Timer;
+
+/// Holds a timer's ticks back while its window must not act (a step is being heard).
+class TickGate {
+public:
+    virtual ~TickGate() = default;
+    /// True when a tick of timer that falls now must wait; the gate then calls deliver once,
+    /// later. deliver does nothing if the timer was stopped or restarted in between.
+    virtual bool holdsTick(Timer& timer, std::function<void()> deliver) = 0;
+};
 
 /// A window timer with an Enabled switch and an interval [ms], as the keying steps rely on:
 /// enabling an enabled timer does not restart it; a new interval restarts an enabled timer
@@ -22,6 +34,8 @@ public:
     int interval() const { return m_intervalMs; }
     /// Time until the next tick [ms]; -1 when it is not running.
     int remainingTime() const { return m_timer.remainingTime(); }
+    /// Every tick asks gate first (nullptr: none); the gate outlives the timer or is removed.
+    void setGate(TickGate* gate) { m_gate = gate; }
 
 signals:
     /// One tick; the window connects its handler here.
@@ -30,11 +44,14 @@ signals:
 private:
     void restart();
     void tick();
+    void deliver();
 
     QTimer m_timer;
     int m_intervalMs;
     bool m_enabled = false;
     bool m_tickDeferred = false;
+    bool m_tickHeld = false;  ///< a tick waits at the gate
+    TickGate* m_gate = nullptr;
     std::uint64_t m_generation =
         0;  ///< counts starts, so a deferred tick of a stopped run is dropped
 };

@@ -1,6 +1,7 @@
 #include "support/RecordingOutput.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "audio/WaveImage.h"
 #include "audio/output/PcmImage.h"
@@ -111,6 +112,37 @@ void RecordingOutput::beep(std::int32_t frequencyHz, std::int32_t durationMs) {
 void RecordingOutput::wait(std::int32_t durationMs) {
     if (m_hook) m_hook();
     record(TimelineEvent::wait(durationMs));
+}
+
+namespace {
+std::int64_t steadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+bool RecordingOutput::beginStep() {
+    if (!placesAhead) return false;
+    m_stepStartNs = std::max(steadyNowNs(), m_stepEndNs);
+    m_stepElapsedStartNs = m_elapsedNs;
+    return true;
+}
+
+std::optional<std::int64_t> RecordingOutput::endStep() {
+    if (!placesAhead) return std::nullopt;
+    m_stepEndNs = m_stepStartNs + (m_elapsedNs - m_stepElapsedStartNs);
+    return m_stepEndNs;
+}
+
+void RecordingOutput::stepTimerStarted(std::int32_t intervalMs) {
+    if (!placesAhead) return;
+    m_dueNs =
+        m_stepStartNs + (m_elapsedNs - m_stepElapsedStartNs) + std::int64_t{intervalMs} * 1'000'000;
+}
+
+std::optional<std::int64_t> RecordingOutput::stepTimerDueNs() const {
+    return placesAhead ? m_dueNs : std::nullopt;
 }
 
 void RecordingOutput::speak(std::string_view text) {

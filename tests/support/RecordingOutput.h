@@ -35,6 +35,8 @@ void PrintTo(const TimelineEvent& event, std::ostream* out);
 
 /// Sound output and speech engine that record a timeline instead of sounding; nothing
 /// blocks. Speech can be told to fail, and a hook sees every call before it is recorded.
+/// With placesAhead, a step (beginStep to endStep) lasts on the steady clock as long as what
+/// it recorded, from its start or from the end of the step before, whichever is later.
 class RecordingOutput : public audio::SoundOutput, public audio::Speech {
 public:
     void playImage(std::span<const std::uint8_t> image) override;
@@ -47,6 +49,10 @@ public:
         stations.push_back(std::move(station));
         return true;
     }
+    void stepTimerStarted(std::int32_t intervalMs) override;
+    bool beginStep() override;
+    std::optional<std::int64_t> endStep() override;
+    std::optional<std::int64_t> stepTimerDueNs() const override;
     /// With audioClock on: the end of the last tone or beep on a virtual clock that starts at
     /// clockOriginNs and runs through every tone, beep and wait, plus latencyNs.
     std::optional<std::int64_t> lastToneHeardEndNs() const override;
@@ -62,6 +68,7 @@ public:
     bool audioClock = false;         ///< off: no heard end, as an output without an audio clock
     std::int64_t clockOriginNs = 0;  ///< [ns] where the virtual clock starts
     std::int64_t latencyNs = 0;      ///< [ns] from a tone's end on the clock to its end heard
+    bool placesAhead = false;        ///< steps last their length in real time
 
 private:
     void record(TimelineEvent event);
@@ -70,6 +77,10 @@ private:
     std::function<void()> m_hook;
     std::int64_t m_elapsedNs = 0;
     std::optional<std::int64_t> m_toneEndNs;
+    std::int64_t m_stepStartNs = 0;         // steady clock
+    std::int64_t m_stepElapsedStartNs = 0;  // m_elapsedNs when the step began
+    std::int64_t m_stepEndNs = 0;           // steady clock
+    std::optional<std::int64_t> m_dueNs;    // steady clock
 };
 
 }  // namespace testsupport

@@ -572,18 +572,20 @@ void PulseOutput::beep(std::int32_t frequencyHz, std::int32_t durationMs) {
     }
     // The speaker sounds the moment it is told, so its place on the timeline is kept by the
     // clock alone, and a late caller cannot be made up for by starting it in the past.
+    // It cannot be placed ahead either: the caller waits for it even inside a step.
     const std::int64_t now = clockNs();
-    const Placement place = m_timeline.place(now, std::int64_t(durationMs) * 1'000'000, now);
+    const Placement place = m_timeline.place(callerNs(), std::int64_t(durationMs) * 1'000'000, now);
     sleepUntilNs(place.startNs - m_skewNs.load());
     m_speaker->tone(frequencyHz);
     m_lastToneHeardNs = place.endNs;
-    sleepUntil(place.endNs);
+    sleepUntilNs(place.endNs - m_skewNs.load());
+    m_timeline.woke(clockNs());
     m_speaker->tone(0);
 }
 
 void PulseOutput::wait(std::int32_t durationMs) {
     if (durationMs <= 0) return;
-    const Placement place = m_timeline.place(clockNs(), std::int64_t(durationMs) * 1'000'000);
+    const Placement place = m_timeline.place(callerNs(), std::int64_t(durationMs) * 1'000'000);
     {
         std::lock_guard lock(m_mutex);
         m_lastEndNs = place.endNs;
@@ -614,12 +616,29 @@ void PulseOutput::setLiveSound(const LiveSound& sound) {
 }
 
 void PulseOutput::stepTimerStarted(std::int32_t intervalMs) {
-    m_timeline.timerStarted(clockNs(), std::int64_t(intervalMs) * 1'000'000);
+    m_timeline.timerStarted(callerNs(), std::int64_t(intervalMs) * 1'000'000);
+}
+
+bool PulseOutput::beginStep() {
+    m_placingStep = true;
+    return true;
+}
+
+std::optional<std::int64_t> PulseOutput::endStep() {
+    m_placingStep = false;
+    if (m_timeline.endNs() == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+    return m_timeline.endNs() - m_skewNs.load();
+}
+
+std::optional<std::int64_t> PulseOutput::stepTimerDueNs() const {
+    const auto fires = m_timeline.timerFiresNs();
+    if (!fires) return std::nullopt;
+    return *fires - m_skewNs.load();
 }
 
 void PulseOutput::schedule(std::int64_t length, std::int32_t sampleRate,
                            std::vector<std::uint8_t> samples) {
-    const Placement place = m_timeline.place(clockNs(), length);
+    const Placement place = m_timeline.place(callerNs(), length);
     m_lastToneHeardNs = place.endNs + m_options.latencyNs;
     if (m_loop) {
         {
@@ -633,8 +652,18 @@ void PulseOutput::schedule(std::int64_t length, std::int32_t sampleRate,
 }
 
 void PulseOutput::sleepUntil(std::int64_t ns) {
+    if (m_placingStep) {
+        m_timeline.woke(ns);
+        return;
+    }
     sleepUntilNs(ns - m_skewNs.load());
     m_timeline.woke(clockNs());
+}
+
+std::int64_t PulseOutput::callerNs() const {
+    // Inside a step the caller is taken to wake right at the end of what it placed.
+    const std::int64_t now = clockNs();
+    return m_placingStep ? std::max(now, m_timeline.endNs()) : now;
 }
 
 std::int64_t PulseOutput::clockNs() const {

@@ -67,6 +67,9 @@ public:
     void beep(std::int32_t frequencyHz, std::int32_t durationMs) override;
     void wait(std::int32_t durationMs) override;
     void stepTimerStarted(std::int32_t intervalMs) override;
+    bool beginStep() override;
+    std::optional<std::int64_t> endStep() override;
+    std::optional<std::int64_t> stepTimerDueNs() const override;
     /// The end of the last tone or beep on the timeline, on the steady clock, plus
     /// outputLatencyNs() for what goes through the stream.
     std::optional<std::int64_t> lastToneHeardEndNs() const override;
@@ -102,12 +105,16 @@ private:
     std::int64_t clockNs() const;
     void schedule(std::int64_t durationNs, std::int32_t sampleRate,
                   std::vector<std::uint8_t> samples);
+    /// Waits until ns on the timeline's clock; inside a step only takes the caller to be there.
     void sleepUntil(std::int64_t ns);
+    /// The caller's moment on the timeline's clock.
+    std::int64_t callerNs() const;
 
     Options m_options;
     Timeline m_timeline;                            // UI thread only
     std::optional<std::int64_t> m_lastToneHeardNs;  // on the timeline's clock; UI thread only
     std::unique_ptr<PcSpeaker> m_speaker;
+    bool m_placingStep = false;  // between beginStep() and endStep(); UI thread only
 
     std::mutex m_mutex;
     std::vector<Segment> m_incoming;        // guarded by m_mutex

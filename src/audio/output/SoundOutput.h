@@ -26,7 +26,8 @@ struct LiveSound {
 
 /// Everything a playback makes heard, and its waits, on one clock. The program uses the
 /// sound server's implementation; tests record a timeline instead.
-/// Called on the UI thread only; every call blocks until what it makes heard has ended.
+/// Called on the UI thread only; every call blocks until what it makes heard has ended,
+/// except between beginStep() and endStep().
 class SoundOutput {
 public:
     virtual ~SoundOutput() = default;
@@ -47,6 +48,21 @@ public:
     /// character: that character's first wait starts where the tick was due, so the timer's
     /// lateness and the work before the call are not heard. Outputs without a timeline ignore it.
     virtual void stepTimerStarted(std::int32_t intervalMs) { (void)intervalMs; }
+
+    /// Until endStep(), tones, beeps and waits are placed one after the other without waiting
+    /// for them, as if the caller had woken right at the end of each: the timeline is the one
+    /// the blocking calls make. Outputs that cannot place ahead keep blocking and return false.
+    virtual bool beginStep() { return false; }
+
+    /// Ends what beginStep() began. Returns when the last segment placed will have ended [ns
+    /// on std::chrono::steady_clock], the moment a blocking call would have returned; nullopt
+    /// when nothing is left to wait for (an output that blocked, or one on a virtual clock).
+    virtual std::optional<std::int64_t> endStep() { return std::nullopt; }
+
+    /// When the step timer last announced by stepTimerStarted() falls due [ns on
+    /// std::chrono::steady_clock], counted from where its step placed it; nullopt for an output
+    /// without a real clock or before any announcement.
+    virtual std::optional<std::int64_t> stepTimerDueNs() const { return std::nullopt; }
 
     /// A step timer on a virtual clock has ticked as the step returned: an output on the same
     /// clock moves on to where the tick was due. Outputs on a real clock ignore it.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace audio {
 
@@ -41,6 +42,12 @@ public:
 
     /// End of the last placed segment [ns]; the lowest int64 before the first.
     std::int64_t endNs() const { return m_endNs; }
+
+    /// When the announced timer fires [ns]; nullopt when none is pending.
+    std::optional<std::int64_t> timerFiresNs() const {
+        if (m_dueNs == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+        return m_firesNs;
+    }
 
 private:
     std::int64_t joinNs() const;

@@ -1,5 +1,7 @@
 #include "ui/drill/DrillTimers.h"
 
+#include "audio/Player.h"
+
 namespace ui {
 
 DrillTimers::DrillTimers(QObject* parent, std::function<void()> onNext) : m_next(nullptr, 0) {
@@ -34,6 +36,14 @@ bool DrillTimers::isTimerEnabled(engine::StepTimer timer) const {
 
 void DrillTimers::setStepInterval(std::int32_t intervalMs) {
     m_next.setInterval(intervalMs);
+}
+
+void DrillTimers::followSteps(audio::Player& player) {
+    m_gate = std::make_unique<toolkit::StepGate>(toolkit::StepGate::Steps{
+        [&player] { return player.stepRunning(); },
+        [&player](std::function<void()> action) { player.whenStepEnds(std::move(action)); },
+        [&player] { return player.nextTickDueNs(); }});
+    m_gate->holdNextStepTicksOf(m_next);
 }
 
 }  // namespace ui

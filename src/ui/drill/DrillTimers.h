@@ -1,9 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "engine/KeyingPorts.h"
+#include "toolkit/StepGate.h"
 #include "toolkit/Timer.h"
+
+namespace audio {
+class Player;
+}
 
 namespace ui {
 
@@ -18,8 +24,12 @@ public:
     bool isTimerEnabled(engine::StepTimer timer) const override;
     void setStepInterval(std::int32_t intervalMs) override;
 
+    /// The next-character tick waits for player's step to be heard and for its due moment.
+    void followSteps(audio::Player& player);
+
 private:
     toolkit::Timer m_next;
+    std::unique_ptr<toolkit::StepGate> m_gate;
     bool m_restore = false;
     bool m_repeat = false;
 };

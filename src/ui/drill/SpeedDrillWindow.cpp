@@ -288,10 +288,12 @@ SpeedDrillWindow::SpeedDrillWindow(TrainingCoordinator& training, Clock clock, Q
     m_player = std::make_unique<audio::Player>(
         audio::Player::Ports{m_text, m_settings, m_monitor, m_timers.get(), outlets.output,
                              outlets.speech, outlets.ui, outlets.band});
+    if (m_timers) m_timers->followSteps(*m_player);
     m_keyPressNs = steadyNowNs;
     m_answer->installEventFilter(this);
     m_keyingEnd = std::make_unique<PlaybackWatch>(nullptr, [this] {
-        m_sinceKeyed.start();
+        // The keying ends when its last step has been heard, not when it was placed.
+        m_player->whenStepEnds([this] { m_sinceKeyed.start(); });
         m_heardEndNs = m_training.session().outlets().output.lastToneHeardEndNs();
     });
     m_player->addRecordListener(*m_keyingEnd);

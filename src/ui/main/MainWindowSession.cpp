@@ -7,6 +7,7 @@
 #include "engine/Timing.h"
 #include "toolkit/Dispatch.h"
 #include "toolkit/LineEdit.h"
+#include "toolkit/StepGate.h"
 #include "toolkit/Timer.h"
 #include "ui/main/MainWindowPorts.h"
 
@@ -17,6 +18,24 @@ bool MainWindowSession::showSpeeds(std::int32_t wpm, std::int32_t spacingWpm) {
 }
 
 bool MainWindowSession::type(toolkit::LineEdit& field, std::int32_t value) {
+    if (m_p.gate != nullptr && m_p.player->stepRunning()) {
+        // The fields keep their text through the step; the same checks run on what they will
+        // hold (the speed also goes to the spacing, as its change handler copies it).
+        bool valid = false;
+        const QString typed = QString::number(value);
+        toolkit::runGuarded([&] {
+            const bool speed = &field == m_p.speed;
+            const QString wpm = speed ? typed : m_p.speed->text();
+            const QString spacing = speed || &field == m_p.spacing ? typed : m_p.spacing->text();
+            const QString tone = &field == m_p.tone ? typed : m_p.tone->text();
+            engine::elementTiming(outputDevice(), engine::integerValue(wpm.toStdString()),
+                                  engine::integerValue(spacing.toStdString()));
+            engine::integerValue(tone.toStdString());
+            valid = true;
+        });
+        if (valid) afterStep([&field, typed] { field.assign(typed); });
+        return valid;
+    }
     bool valid = false;
     // As typed: the change handlers run, and a field the step would refuse shows its error
     // box now, before anything starts.
@@ -36,21 +55,25 @@ engine::OutputDevice MainWindowSession::outputDevice() const {
 }
 
 void MainWindowSession::hideTextWhilePlaying() {
-    m_p.hideText->setChecked(true);
+    afterStep([this] { m_p.hideText->setChecked(true); });
 }
 
 void MainWindowSession::playFromStart() {
-    toolkit::runGuarded([this] {
-        m_p.showRunning();
-        m_p.player->playFromStart();
+    afterStep([this] {
+        toolkit::runGuarded([this] {
+            m_p.showRunning();
+            m_p.player->playFromStart();
+        });
     });
 }
 
 void MainWindowSession::stopThen(std::function<void()> next) {
-    // A keying step runs to its end before any other event is handled, so no character is
-    // mid-way here: "Stop" now halts at the end of the one sent last.
-    if (m_p.player->state().Running) toolkit::runGuarded([this] { m_p.player->stop(); });
-    next();
+    // A character being heard runs to its end first: "Stop" then halts after it, as the
+    // window's own button does.
+    afterStep([this, next = std::move(next)] {
+        if (m_p.player->state().Running) toolkit::runGuarded([this] { m_p.player->stop(); });
+        next();
+    });
 }
 
 void MainWindowSession::cancelAutoPlay() {
@@ -58,6 +81,14 @@ void MainWindowSession::cancelAutoPlay() {
     // among the parts the window hands over, so it is found by its name.
     auto* autoPlay = m_p.hideText->window()->findChild<toolkit::Timer*>(QStringLiteral("Timer4"));
     if (autoPlay != nullptr) autoPlay->setEnabled(false);
+}
+
+void MainWindowSession::afterStep(std::function<void()> action) {
+    if (m_p.gate == nullptr) {
+        action();
+        return;
+    }
+    m_p.gate->defer(std::move(action));
 }
 
 std::optional<engine::KeyingSettings> MainWindowSession::currentSettings() {

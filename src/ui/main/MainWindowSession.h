@@ -8,7 +8,8 @@ class QCheckBox;
 
 namespace toolkit {
 class LineEdit;
-}
+class StepGate;
+}  // namespace toolkit
 
 namespace ui {
 
@@ -32,6 +33,8 @@ public:
         audio::Player* player;               ///< the window's playback
         std::function<void()> showRunning;   ///< what "Run" shows before it plays
         audio::BandSettings* band;           ///< read by every player as it starts
+        /// Holds what the session writes to the window while a step runs; nullptr: at once.
+        toolkit::StepGate* gate = nullptr;
     };
 
     explicit MainWindowSession(Parts parts) : m_p(std::move(parts)) {}
@@ -51,7 +54,10 @@ public:
 
 private:
     /// Types value into field; false when a check failed and its error box was shown.
+    /// During a step the values are checked now and typed at its end.
     bool type(toolkit::LineEdit& field, std::int32_t value);
+    /// Runs action now, or at the end of the window's running step.
+    void afterStep(std::function<void()> action);
 
     Parts m_p;
 };

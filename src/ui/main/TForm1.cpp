@@ -17,6 +17,8 @@
 #include <QShortcut>
 #include <QSlider>
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "engine/IntegerValue.h"
 #include "engine/PracticeText.h"
@@ -30,6 +32,7 @@
 #include "toolkit/MessageBox.h"
 #include "toolkit/Panel.h"
 #include "toolkit/Placing.h"
+#include "toolkit/StepGate.h"
 #include "toolkit/TextArea.h"
 #include "toolkit/Timer.h"
 #include "toolkit/TrackBar.h"
@@ -48,21 +51,47 @@ std::string lowerCp1252Text(std::string_view cp1252) {
 }
 
 /// The practice text as the generators write it; appends go in place, so a text built one
-/// character at a time costs no copy of what is already there.
+/// character at a time costs no copy of what is already there. Given a gate, a write that
+/// comes during a step waits for its end; text() already reads what it will write.
 class MemoTarget : public practice::PracticeTextTarget {
 public:
-    MemoTarget(toolkit::TextArea& memo, PracticeTextMirror& mirror)
-        : m_memo(memo), m_mirror(mirror) {}
-    void clear() override { m_memo.clearSilently(); }
-    std::string text() const override { return engine::toCp1252(m_memo.text()); }
-    void setText(std::string_view cp1252) override { m_memo.assign(engine::fromCp1252(cp1252)); }
+    MemoTarget(toolkit::TextArea& memo, PracticeTextMirror& mirror,
+               toolkit::StepGate* gate = nullptr)
+        : m_memo(memo), m_mirror(mirror), m_gate(gate) {}
+    void clear() override {
+        write([this] { m_memo.clearSilently(); }, {});
+    }
+    std::string text() const override {
+        return m_pending ? *m_pending : engine::toCp1252(m_memo.text());
+    }
+    void setText(std::string_view cp1252) override {
+        write([this, text = std::string(cp1252)] { m_memo.assign(engine::fromCp1252(text)); },
+              std::string(cp1252));
+    }
     void append(char c) override {
-        m_mirror.appendText(engine::fromCp1252(std::string_view(&c, 1)));
+        write([this, c] { m_mirror.appendText(engine::fromCp1252(std::string_view(&c, 1))); },
+              text() + c);
     }
 
 private:
+    void write(std::function<void()> action, std::string after) {
+        if (m_gate == nullptr) {
+            action();
+            return;
+        }
+        m_pending = std::move(after);
+        ++m_waiting;
+        m_gate->defer([this, action = std::move(action)] {
+            action();
+            if (--m_waiting == 0) m_pending.reset();
+        });
+    }
+
     toolkit::TextArea& m_memo;
     PracticeTextMirror& m_mirror;
+    toolkit::StepGate* m_gate;
+    std::optional<std::string> m_pending;  // the text once the waiting writes are done
+    int m_waiting = 0;
 };
 
 using toolkit::clBlack;
@@ -153,7 +182,6 @@ TForm1::TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent
     setFont(toolkit::windowFont(11));
     createControls();
     m_practiceText = std::make_unique<PracticeTextMirror>(*Memo1);
-    m_lessonText = std::make_unique<MemoTarget>(*Memo1, *m_practiceText);
     setTabOrder();
     wireHandlers();
     setKeyboardShortcuts();
@@ -173,9 +201,18 @@ TForm1::TForm1(audio::SoundOutput& sound, audio::Speech& speech, QWidget* parent
         Edit5,        Edit6,        Panel2,    Timer1,    Timer2,    Timer3});
     m_player = std::make_unique<audio::Player>(audio::Player::Ports{
         *m_practiceText, *m_ports, *m_ports, m_ports.get(), m_sound, m_speech, *m_ports, &m_band});
+    // The window and "Network QSO" see each step run whole, as if it blocked them.
+    m_stepGate = std::make_unique<toolkit::StepGate>(toolkit::StepGate::Steps{
+        [this] { return m_player->stepRunning(); },
+        [this](std::function<void()> action) { m_player->whenStepEnds(std::move(action)); },
+        [this] { return m_player->nextTickDueNs(); }});
+    m_stepGate->holdInputOf(this);
+    m_stepGate->holdNextStepTicksOf(*Timer1);
+    for (toolkit::Timer* timer : {Timer2, Timer3, Timer4}) m_stepGate->holdTicksOf(*timer);
+    m_lessonText = std::make_unique<MemoTarget>(*Memo1, *m_practiceText, m_stepGate.get());
     m_session = std::make_unique<MainWindowSession>(MainWindowSession::Parts{
         Edit1, Edit2, Edit3, CheckBox1, m_ports.get(), &m_sound, &m_speech, m_lessonText.get(),
-        m_player.get(), [this] { showRunning(); }, &m_band});
+        m_player.get(), [this] { showRunning(); }, &m_band, m_stepGate.get()});
     m_training = std::make_unique<TrainingCoordinator>(*m_session, this);
     addTrainingWindows(*m_training, *Training1);
     FormCreate();
@@ -376,6 +413,7 @@ void TForm1::setKeyboardShortcuts() {
 void TForm1::attachNetworkWindow(QWidget* window, const net::ReceivedTextOptions* options) {
     m_networkWindow = window;
     m_receivedTextOptions = options;
+    if (window != nullptr) m_stepGate->holdInputOf(window);
 }
 
 // --- the window's own handlers
@@ -566,16 +604,18 @@ void TForm1::appendPracticeText(const QString& text) {
     m_practiceText->appendText(text);
 }
 
+// The receiver's changes wait for the end of a step, as the blocked event loop made them.
 void TForm1::clearPracticeText() {
-    Memo1->clearSilently();
+    m_stepGate->defer([this] { Memo1->clearSilently(); });
 }
 
 void TForm1::appendPracticeLine(const std::string& line) {
-    m_practiceText->appendText(engine::fromCp1252(line) + QLatin1Char('\n'));
+    m_stepGate->defer(
+        [this, line] { m_practiceText->appendText(engine::fromCp1252(line) + QLatin1Char('\n')); });
 }
 
 void TForm1::dropFinalLineBreak() {
-    Memo1->dropFinalLineBreak();
+    m_stepGate->defer([this] { Memo1->dropFinalLineBreak(); });
 }
 
 void TForm1::setPracticeTextColour(const QColor& colour) {

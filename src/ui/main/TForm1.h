@@ -24,6 +24,7 @@ class QRadioButton;
 // The other toolkit controls are declared by MainWindowPorts.h.
 namespace toolkit {
 class Label;
+class StepGate;
 }  // namespace toolkit
 
 namespace ui {
@@ -123,6 +124,8 @@ private:
     std::unique_ptr<MainWindowPorts> m_ports;  ///< the controls as the player's ports
     audio::BandSettings m_band;
     std::unique_ptr<audio::Player> m_player;
+    /// Holds this window's and the network window's input and timers during a step.
+    std::unique_ptr<toolkit::StepGate> m_stepGate;
     std::unique_ptr<PracticeTextMirror> m_practiceText;  ///< Memo1 as the keying reads it
     QWidget* m_networkWindow = nullptr;
     const net::ReceivedTextOptions* m_receivedTextOptions = nullptr;
