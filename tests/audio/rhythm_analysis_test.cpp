@@ -144,8 +144,9 @@ TEST(CompareRhythm, PairsByTime_SoAnExtraOrLostToneSpoilsNothingAfterIt) {
     };
     auto withClick = exact;  // a tone split in two by a dropout
     withClick.insert(withClick.begin() + 6, {exact[5].endS + 0.004, exact[5].endS + 0.006});
-    auto withoutOne = exact;
-    withoutOne.erase(withoutOne.begin() + 3);
+    // Copied around the lost tone: GCC 12 takes an erase here for an overflow (-Werror).
+    std::vector<ToneSpan> withoutOne(exact.begin(), exact.begin() + 3);
+    withoutOne.insert(withoutOne.end(), exact.begin() + 4, exact.end());
     auto shifted = exact;  // from tone 7 on, everything 30 ms later
     for (std::size_t i = 7; i < shifted.size(); ++i)
         shifted[i].startS += 0.030, shifted[i].endS += 0.030;

@@ -49,7 +49,6 @@ TEST(SoundServer, KeyedTextDecodesBackFromTheRecording) {
     if (!recorder) GTEST_SKIP() << "no sound server answers: " << why;
 
     PulseOutput::Options options;
-    options.usePcSpeaker = false;
     options.idleCloseNs = 300'000'000;  // so that the recording covers the stream's end
     PulseOutput output(options);
     engine::KeyingSettings settings;
@@ -96,7 +95,6 @@ TEST(SoundServer, KeyedTextOnTheBand_KeepsItsRhythm_TheNoiseRunsInTheGapsAndStop
     if (!recorder) GTEST_SKIP() << "no sound server answers: " << why;
 
     PulseOutput::Options options;
-    options.usePcSpeaker = false;
     options.idleCloseNs = 300'000'000;
     PulseOutput output(options);
     engine::KeyingSettings settings;
@@ -297,7 +295,6 @@ TEST(SoundServer, GoesOnSilentlyWhenTheServerDies_AndSoundsAgainWhenItReturns) {
     if (!daemon.start()) GTEST_SKIP() << "cannot start a private pulseaudio daemon";
     PulseOutput::Options options;
     options.server = daemon.server();
-    options.usePcSpeaker = false;
     PulseOutput output(options);
 
     std::string why;
