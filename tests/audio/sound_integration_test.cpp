@@ -323,5 +323,56 @@ TEST(SoundServer, GoesOnSilentlyWhenTheServerDies_AndSoundsAgainWhenItReturns) {
     EXPECT_EQ(output.stats().streamsOpened, opened + 1) << "one new stream after the restart";
 }
 
+// A keyer places each element at its moment: the tones and the gaps between them must come out
+// of the server at those lengths, each edge where it was keyed, while the Morse stream's tones
+// go on beside them.
+TEST(SoundServer, LiveToneKeyedAtMoments_SoundsThoseLengthsToTheSample_BesideTheMorseStream) {
+    if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "PULSE_SERVER is not set (./test.sh sets it)";
+    std::string why;
+    auto recorder = startRecorder({}, why);
+    if (!recorder) GTEST_SKIP() << "no sound server answers: " << why;
+
+    PulseOutput::Options options;
+    options.idleCloseNs = 300'000'000;
+    PulseOutput output(options);
+    constexpr std::int32_t kLiveHz = 1200;
+    output.setLiveTone(kLiveHz, 0.5f);
+    output.setLiveToneActive(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Lengths on and off [ms], as a keyer at 20 and 40 wpm would give them.
+    const std::int64_t lengthsMs[] = {60, 60, 180, 60, 30, 90, 30, 30};
+    std::int64_t atNs = steadyNowNs() + 150'000'000;
+    std::vector<std::int64_t> edgesNs;
+    for (std::size_t i = 0; i < std::size(lengthsMs); ++i) {
+        edgesNs.push_back(atNs);
+        if (i % 2 == 0) {
+            output.toneOn(atNs);
+        } else {
+            output.toneOff(atNs);
+        }
+        atNs += lengthsMs[i] * 1'000'000;
+    }
+    // Morse tones at their own rate on the other stream meanwhile.
+    const auto morse = buildWaveImage(750, 100, 60, 8000);
+    for (int i = 0; i < 3; ++i) {
+        output.playImage(morse);
+        output.wait(100);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    output.setLiveToneActive(false);
+    const auto samples = recorder->stop();
+
+    const auto live = detectTones(samples, kRecordRate, kLiveHz);
+    ASSERT_EQ(live.size(), std::size(lengthsMs) / 2);
+    for (std::size_t k = 0; k < live.size(); ++k) {
+        SCOPED_TRACE(k);
+        const double onNs = double(edgesNs[2 * k] - edgesNs[0]);
+        const double offNs = double(edgesNs[2 * k + 1] - edgesNs[0]);
+        EXPECT_NEAR((live[k].startS - live[0].startS) * 1e9, onNs, 0.3e6);
+        EXPECT_NEAR((live[k].endS - live[0].startS) * 1e9, offNs, 0.3e6);
+    }
+    EXPECT_EQ(detectTones(samples, kRecordRate, 750).size(), 3u);
+}
+
 }  // namespace
 }  // namespace audio

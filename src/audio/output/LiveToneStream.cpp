@@ -65,7 +65,7 @@ std::int64_t LiveToneStream::service(pa_context* context, std::int64_t nowNs) {
     std::erase_if(m_measures, [&](const Measure& measure) {
         if (m_stream->readingsReceived() <= measure.afterReading) return false;
         if (const auto played = m_stream->playedAt(measure.index))
-            m_timings.push_back({measure.calledNs, *played});
+            m_timings.push_back({measure.askedNs, *played, measure.asNow});
         return true;
     });
     const std::int64_t idleLeft = m_lastUseNs + m_options.idleCloseNs - nowNs;
@@ -90,7 +90,9 @@ void LiveToneStream::open(pa_context* context) {
     format.signed16 = true;
     format.sampleRate = m_options.sampleRate;
     format.latencyNs = m_options.latencyNs;
-    format.requestNs = m_options.latencyNs / 2;
+    format.requestNs = m_options.requestNs;
+    // A reading a few milliseconds off is no lost place; a device that stopped is far more.
+    format.placeLimitNs = std::max<std::int64_t>(m_options.latencyNs, 50'000'000);
     PulseStream::Events events;
     events.ready = [this](std::int64_t nowNs) { ready(nowNs); };
     // The tone's samples are few and far between: the stream follows the server's clock by
@@ -124,7 +126,7 @@ void LiveToneStream::apply(const Event& event, std::int64_t nowNs) {
             if (wanted < first) ++m_late;
             m_tone->setTone(m_frequencyHz, m_volume);
             m_tone->on(at);
-            if (event.asNow) m_measures.push_back({event.atNs, at, m_stream->readingsReceived()});
+            m_measures.push_back({event.atNs, event.asNow, at, m_stream->readingsReceived()});
             break;
         case Event::Kind::Off:
             if (!m_tone->keyed()) return;

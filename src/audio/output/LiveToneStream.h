@@ -22,23 +22,25 @@ class LiveToneStream {
 public:
     struct Options {
         std::int32_t sampleRate = 48'000;          ///< [samples/s], the servers' own rate
-        std::int64_t latencyNs = 8'000'000;        ///< from a key event's moment to the
+        std::int64_t latencyNs = 12'000'000;       ///< from a key event's moment to the
                                                    ///< server taking its sample
+        std::int64_t requestNs = 3'000'000;        ///< the server's request size
         std::int64_t aheadNs = 40'000'000;         ///< silence queued beyond now
         double edgeMs = 4.0;                       ///< rise and fall of each tone
         std::int64_t idleCloseNs = 3'000'000'000;  ///< closed after this long unused
     };
-    /// A key-on that asked for "now": when it was asked and when the server played its first
-    /// sample [ns, steady clock], read from the stream's position.
+    /// A key-on: the moment it asked for (for "now": when it was called) and when the server
+    /// played its first sample [ns, steady clock], read from the stream's position.
     struct Timing {
-        std::int64_t calledNs;
+        std::int64_t askedNs;
         std::int64_t playedNs;
+        bool asNow;
     };
     /// One change from the caller, in the order made; moments on the steady clock [ns].
     struct Event {
         enum class Kind { On, Off, Tone, Active, Inactive } kind;
         std::int64_t atNs = 0;
-        bool asNow = false;  ///< On: asked for "now"; its Timing is reported
+        bool asNow = false;  ///< On, Off: asked for "now"
         std::int32_t frequencyHz = 0;
         float volume = 0.0f;
     };
@@ -82,7 +84,8 @@ private:
     std::int64_t m_lastUseNs = INT64_MIN / 2;
     std::vector<std::uint8_t> m_buffer;
     struct Measure {
-        std::int64_t calledNs;
+        std::int64_t askedNs;
+        bool asNow;
         std::int64_t index;
         std::int64_t afterReading;  // a reading later than this one tells it
     };

@@ -488,6 +488,7 @@ void PulseOutput::toneOn(std::optional<std::int64_t> atNs) {
 void PulseOutput::toneOff(std::optional<std::int64_t> atNs) {
     LiveToneStream::Event event{LiveToneStream::Event::Kind::Off};
     event.atNs = atNs.value_or(nowNs());
+    event.asNow = !atNs;
     liveToneEvent(event);
 }
 

@@ -90,8 +90,9 @@ public:
     void toneOff(std::optional<std::int64_t> atNs = std::nullopt) override;
     /// From a key event's moment to the server taking its first sample [ns].
     std::int64_t liveToneLatencyNs() const { return m_options.liveTone.latencyNs; }
-    /// For each toneOn() for now since the last call: when it was called and when the server
-    /// played the tone's first sample, read from the stream's position [ns, steady clock].
+    /// For each toneOn() since the last call: the moment asked for (or when it was called) and
+    /// when the server played the tone's first sample, read from the stream's position [ns,
+    /// steady clock]. For probes.
     std::vector<LiveToneStream::Timing> takeLiveToneTimings();
 
     Stats stats() const;

@@ -32,7 +32,7 @@ PulseStream::PulseStream(pa_context* context, const Format& format, Clock clock,
     : m_format(format),
       m_clock(std::move(clock)),
       m_events(std::move(events)),
-      m_place(kFarReadings, format.latencyNs) {
+      m_place(kFarReadings, format.placeLimitNs > 0 ? format.placeLimitNs : format.latencyNs) {
     const pa_sample_spec spec{format.signed16 ? PA_SAMPLE_S16LE : PA_SAMPLE_U8,
                               std::uint32_t(format.sampleRate), 1};
     m_handle = pa_stream_new(context, format.name, &spec, nullptr);

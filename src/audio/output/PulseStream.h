@@ -28,6 +28,9 @@ public:
         std::int32_t sampleRate = 0;  ///< [samples/s]
         std::int64_t latencyNs = 0;   ///< from a sample's moment to the server taking it
         std::int64_t requestNs = 0;   ///< the server's request size [ns]
+        /// Readings further off than this, several in a row, mean the place is lost; 0: the
+        /// latency.
+        std::int64_t placeLimitNs = 0;
     };
     struct Events {
         /// May be written from nowNs on (the clock's reading that set the base); it is
