@@ -3,7 +3,7 @@
 // against the server's read position and the sink's latency):
 //
 //   live_tone_probe [--count 40] [--on-ms 60] [--gap-ms 140] [--tone 700]
-//                   [--latency-ms 12] [--request-ms 3] [--idle] [--recording]
+//                   [--latency-ms 20] [--request-ms 3] [--idle] [--recording]
 //
 // --idle leaves the live tone inactive, so every key-on after a pause must open its stream
 // (the default makes it active first, as a sending window would). --recording checks the

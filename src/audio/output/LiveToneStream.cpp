@@ -99,7 +99,6 @@ void LiveToneStream::open(pa_context* context) {
     // moving its own base, not the keying's clock.
     events.drift = [this](std::int64_t appliedNs) { m_stream->moveBase(appliedNs); };
     m_stream = std::make_unique<PulseStream>(context, format, &steadyNs, std::move(events));
-    m_stream->holdsSound();
 }
 
 void LiveToneStream::ready(std::int64_t nowNs) {
@@ -126,6 +125,9 @@ void LiveToneStream::apply(const Event& event, std::int64_t nowNs) {
             if (wanted < first) ++m_late;
             m_tone->setTone(m_frequencyHz, m_volume);
             m_tone->on(at);
+            // Until its first tone, a stream the server started late (PipeWire takes a new
+            // stream at its next cycle) moves its samples to where the server is.
+            m_stream->holdsSound();
             m_measures.push_back({event.atNs, event.asNow, at, m_stream->readingsReceived()});
             break;
         case Event::Kind::Off:

@@ -22,7 +22,7 @@ class LiveToneStream {
 public:
     struct Options {
         std::int32_t sampleRate = 48'000;          ///< [samples/s], the servers' own rate
-        std::int64_t latencyNs = 12'000'000;       ///< from a key event's moment to the
+        std::int64_t latencyNs = 20'000'000;       ///< from a key event's moment to the
                                                    ///< server taking its sample
         std::int64_t requestNs = 3'000'000;        ///< the server's request size
         std::int64_t aheadNs = 40'000'000;         ///< silence queued beyond now
