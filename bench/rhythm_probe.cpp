@@ -184,7 +184,6 @@ int main(int argc, char** argv) {
     std::string text = defaultText();
     std::string savePath;
     audio::PulseOutput::Options options;
-    options.usePcSpeaker = false;  // the speaker stand-in is what can be recorded
     bool spacingGiven = false;
     bool check = false;
     double bandSnrDb = NAN;

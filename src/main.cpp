@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "audio/output/EspeakSpeech.h"
+#include "audio/output/PcSpeakerOutput.h"
 #include "audio/output/PulseOutput.h"
 #include "cli/CommandLine.h"
 #include "cli/Subcommands.h"
@@ -35,10 +36,12 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.dravelkine.Dravelkine"));
     QApplication::setWindowIcon(ui::programIcon());
 
-    audio::PulseOutput sound;
+    audio::PulseOutput pulse;
+    // Beeps go to the PC speaker where the user may write it, everything else to the server.
+    const auto sound = audio::PcSpeakerOutput::withFoundSpeaker(pulse);
     // The process's one eSpeak: spoken aloud by the playback, into a buffer by "Save as audio".
     audio::EspeakSpeech speech;
-    ui::TForm1 Form1(sound, speech);
+    ui::TForm1 Form1(*sound, speech);
     Form1.setSpeechSamples(&speech);
 
     // Created once, hidden, before the event loop: Form1's practice-text handler reads its

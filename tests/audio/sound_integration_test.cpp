@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -49,7 +50,6 @@ TEST(SoundServer, KeyedTextDecodesBackFromTheRecording) {
     if (!recorder) GTEST_SKIP() << "no sound server answers: " << why;
 
     PulseOutput::Options options;
-    options.usePcSpeaker = false;
     options.idleCloseNs = 300'000'000;  // so that the recording covers the stream's end
     PulseOutput output(options);
     engine::KeyingSettings settings;
@@ -96,7 +96,6 @@ TEST(SoundServer, KeyedTextOnTheBand_KeepsItsRhythm_TheNoiseRunsInTheGapsAndStop
     if (!recorder) GTEST_SKIP() << "no sound server answers: " << why;
 
     PulseOutput::Options options;
-    options.usePcSpeaker = false;
     options.idleCloseNs = 300'000'000;
     PulseOutput output(options);
     engine::KeyingSettings settings;
@@ -297,7 +296,6 @@ TEST(SoundServer, GoesOnSilentlyWhenTheServerDies_AndSoundsAgainWhenItReturns) {
     if (!daemon.start()) GTEST_SKIP() << "cannot start a private pulseaudio daemon";
     PulseOutput::Options options;
     options.server = daemon.server();
-    options.usePcSpeaker = false;
     PulseOutput output(options);
 
     std::string why;
@@ -324,6 +322,70 @@ TEST(SoundServer, GoesOnSilentlyWhenTheServerDies_AndSoundsAgainWhenItReturns) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(detectTones(recorder->stop(), kRecordRate, 750).size(), 5u);
     EXPECT_EQ(output.stats().streamsOpened, opened + 1) << "one new stream after the restart";
+}
+
+// A keyer places each element at its moment: the tones and the gaps between them must come out
+// of the server at those lengths, each edge where it was keyed, and the Morse stream plays on
+// beside the live tone's.
+TEST(SoundServer, LiveToneKeyedAtMoments_SoundsThoseLengthsToTheSample_BesideTheMorseStream) {
+    if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "PULSE_SERVER is not set (./test.sh sets it)";
+    std::string why;
+    auto recorder = startRecorder({}, why);
+    if (!recorder) GTEST_SKIP() << "no sound server answers: " << why;
+
+    PulseOutput::Options options;
+    options.idleCloseNs = 300'000'000;
+    PulseOutput output(options);
+    constexpr std::int32_t kLiveHz = 1200;
+    output.setLiveTone(kLiveHz, 0.5f);
+    output.setLiveToneActive(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Lengths on and off [ms], as a keyer at 20 and 40 wpm would give them.
+    const std::int64_t lengthsMs[] = {60, 60, 180, 60, 30, 90, 30, 30};
+    std::int64_t atNs = steadyNowNs() + 150'000'000;
+    std::vector<std::int64_t> edgesNs;
+    for (std::size_t i = 0; i < std::size(lengthsMs); ++i) {
+        edgesNs.push_back(atNs);
+        if (i % 2 == 0) {
+            output.toneOn(atNs);
+        } else {
+            output.toneOff(atNs);
+        }
+        atNs += lengthsMs[i] * 1'000'000;
+    }
+    // Then Morse tones on the other stream while the live tone's stays open (apart in time:
+    // the tone detector is not selective enough to tell them apart when they overlap).
+    std::this_thread::sleep_for(std::chrono::nanoseconds(atNs - steadyNowNs() + 50'000'000));
+    const auto morse = buildWaveImage(750, 100, 60, 8000);
+    for (int i = 0; i < 3; ++i) {
+        output.playImage(morse);
+        output.wait(100);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    output.setLiveToneActive(false);
+    const auto samples = recorder->stop();
+
+    // The detector hears the loud Morse tones at the live tone's pitch too: only the tones
+    // within the keyed span are the live tone's.
+    const auto heard = detectTones(samples, kRecordRate, kLiveHz);
+    ASSERT_FALSE(heard.empty());
+    const double spanS = double(edgesNs.back() - edgesNs.front()) / 1e9;
+    std::vector<ToneSpan> live;
+    std::copy_if(heard.begin(), heard.end(), std::back_inserter(live),
+                 [&](const ToneSpan& tone) { return tone.startS < heard[0].startS + spanS; });
+    ASSERT_EQ(live.size(), std::size(lengthsMs) / 2);
+    for (std::size_t k = 0; k < live.size(); ++k) {
+        SCOPED_TRACE(k);
+        const double onNs = double(edgesNs[2 * k] - edgesNs[0]);
+        const double offNs = double(edgesNs[2 * k + 1] - edgesNs[0]);
+        EXPECT_NEAR((live[k].startS - live[0].startS) * 1e9, onNs, 0.3e6);
+        EXPECT_NEAR((live[k].endS - live[0].startS) * 1e9, offNs, 0.3e6);
+    }
+    const auto tones = detectTones(samples, kRecordRate, 750);
+    const auto morseTones = std::count_if(tones.begin(), tones.end(), [&](const ToneSpan& tone) {
+        return tone.startS > live.back().endS + 0.01;
+    });
+    EXPECT_EQ(morseTones, 3);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "audio/output/ClockDrift.h"
 #include "audio/output/EspeakSpeech.h"
 #include "audio/output/PcSpeaker.h"
+#include "audio/output/PcSpeakerOutput.h"
 #include "audio/output/PcmImage.h"
 #include "audio/output/PulseOutput.h"
 #include "audio/output/SquareWave.h"
@@ -340,8 +341,9 @@ double elapsedMs(std::chrono::steady_clock::time_point since) {
 TEST(PulseOutput, KeepsEveryLengthWithoutASoundServer) {
     PulseOutput::Options options;
     options.server = "unix:/nonexistent/dravelkine-no-server";
-    options.usePcSpeaker = false;
-    PulseOutput output(options);
+    PulseOutput pulse(options);
+    // As the program has it on a machine whose PC speaker it may not write.
+    PcSpeakerOutput output(pulse, nullptr);
     const auto tone = image(3000, 300, 300);  // 100 ms
     const auto start = std::chrono::steady_clock::now();
     output.playImage(tone);
@@ -354,14 +356,13 @@ TEST(PulseOutput, KeepsEveryLengthWithoutASoundServer) {
     const double ms = elapsedMs(start);
     EXPECT_GE(ms, 210.0);
     EXPECT_LT(ms, 1000.0) << "a missing server must not hold the caller up";
-    EXPECT_FALSE(output.stats().connected);
+    EXPECT_FALSE(pulse.stats().connected);
     EXPECT_EQ(output.beepDevice(), "");
 }
 
 TEST(PulseOutput, HeardEndIsTheLastToneOnTheTimelinePlusTheLatency_NotAWaitAfterIt) {
     PulseOutput::Options options;
     options.server = "unix:/nonexistent/dravelkine-no-server";
-    options.usePcSpeaker = false;
     options.latencyNs = 70'000'000;
     PulseOutput output(options);
     EXPECT_EQ(output.lastToneHeardEndNs(), std::nullopt) << "no tone yet";
@@ -385,7 +386,6 @@ TEST(PulseOutput, HeardEndIsTheLastToneOnTheTimelinePlusTheLatency_NotAWaitAfter
 TEST(PulseOutput, KeepsEveryLengthOnTheBandWithoutASoundServer_AndTakesAnyConditions) {
     PulseOutput::Options options;
     options.server = "unix:/nonexistent/dravelkine-no-server";
-    options.usePcSpeaker = false;
     PulseOutput output(options);
     LiveSound live;
     live.band = BandConditions{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,7 +28,7 @@ struct LiveSound {
 /// Everything a playback makes heard, and its waits, on one clock. The program uses the
 /// sound server's implementation; tests record a timeline instead.
 /// Called on the UI thread only; every call blocks until what it makes heard has ended,
-/// except between beginStep() and endStep().
+/// except between beginStep() and endStep(); the live tone's calls never block.
 class SoundOutput {
 public:
     virtual ~SoundOutput() = default;
@@ -43,6 +44,16 @@ public:
     /// Blocks the calling thread for durationMs of silence, on the same clock as the tones.
     /// durationMs <= 0 returns at once.
     virtual void wait(std::int32_t durationMs) = 0;
+
+    /// Keeps durationMs on the clock for a sound that another device makes the moment it is
+    /// told (the PC speaker): blocks until its place, never one in the past, calls start, and
+    /// blocks until its end, which counts as the end of the last tone. durationMs <= 0 does
+    /// nothing.
+    virtual void holdForDevice(std::int32_t durationMs, const std::function<void()>& start) {
+        if (durationMs <= 0) return;
+        start();
+        wait(durationMs);
+    }
 
     /// The caller has just started its step timer of intervalMs, whose tick sends the next
     /// character: that character's first wait starts where the tick was due, so the timer's
@@ -87,6 +98,21 @@ public:
     /// std::chrono::steady_clock], latency included; nullopt before the first tone or for an
     /// output without an audio clock.
     virtual std::optional<std::int64_t> lastToneHeardEndNs() const { return std::nullopt; }
+
+    /// The live tone (a sidetone): a sine of frequencyHz at volume (0 to 1 of full scale) for
+    /// the tones keyed on from now on.
+    virtual void setLiveTone(std::int32_t frequencyHz, float volume) {
+        (void)frequencyHz;
+        (void)volume;
+    }
+    /// While active, the live tone is ready to sound at once; otherwise it is made ready at
+    /// the first toneOn and let go once it has been quiet a while.
+    virtual void setLiveToneActive(bool active) { (void)active; }
+    /// Keys the live tone on or off at atNs [ns on std::chrono::steady_clock, the clock of
+    /// lastToneHeardEndNs], heard a constant latency later, to the sample; nullopt: now.
+    /// A moment already past is taken as now. Soft edges; returns at once.
+    virtual void toneOn(std::optional<std::int64_t> atNs = std::nullopt) { (void)atNs; }
+    virtual void toneOff(std::optional<std::int64_t> atNs = std::nullopt) { (void)atNs; }
 };
 
 }  // namespace audio
