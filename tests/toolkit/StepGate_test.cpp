@@ -50,7 +50,9 @@ struct StepGateTest : ::testing::Test {
         gate.holdTicksOf(restore);
         gate.holdNextStepTicksOf(next);
         // Each timer's handler switches it off, as the window's handlers do.
-        for (auto [timer, name] : {std::pair{&restore, "restore"}, std::pair{&next, "next"}}) {
+        for (const auto& entry : {std::pair{&restore, "restore"}, std::pair{&next, "next"}}) {
+            toolkit::Timer* timer = entry.first;
+            const char* name = entry.second;
             QObject::connect(timer, &toolkit::Timer::fired, [this, timer, name] {
                 log.push_back(name);
                 timer->setEnabled(false);

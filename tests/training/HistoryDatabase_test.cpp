@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "HistoryFixture.h"
@@ -26,6 +28,19 @@
 #include "training/CourseStore.h"
 #include "training/DrillStore.h"
 #include "training/HistoryCsv.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DRAVELKINE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define DRAVELKINE_SANITIZED 1
+#endif
+#endif
+#ifdef DRAVELKINE_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 namespace training {
 namespace {
@@ -528,6 +543,12 @@ TEST(HistoryDatabase, SetsAsideOnlyAFileThatIsReallyDamaged_AndSaysWhatHappenedT
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (kSanitized && c.probeMode && std::string_view(c.probeMode) == "fill-fds") {
+            // The sanitizers' own checks open descriptors (a pipe to test memory), so with none
+            // left they report faults of their own.
+            std::printf("skipped under the sanitizers: %s\n", c.name);
+            continue;
+        }
         QTemporaryDir dir;
         const QString path = dir.filePath("copy-checks.sqlite");
         std::shared_ptr<Holder> holder = c.prepare(path, dir.path());
