@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <functional>
 
-#include "ui/Form1Fixture.h"
+#include "Form1Fixture.h"
 
 namespace uitest {
 namespace {

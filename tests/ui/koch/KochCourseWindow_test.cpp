@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "VirtualSession.h"
+#include "support/VirtualSession.h"
 #include "engine/PracticeText.h"
 #include "engine/Timing.h"
 #include "ui/copycheck/CopyCheckWindow.h"

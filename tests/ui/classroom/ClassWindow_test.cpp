@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "TableProbe.h"
-#include "VirtualSession.h"
+#include "support/TableProbe.h"
+#include "support/VirtualSession.h"
 #include "net/classmode/ClassClient.h"
 #include "support/PrivateBroker.h"
 #include "training/CheckReport.h"

@@ -17,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-#include "VirtualSession.h"
+#include "support/VirtualSession.h"
 #include "audio/band/BandDescription.h"
 #include "ui/training/TrainingCoordinator.h"
 

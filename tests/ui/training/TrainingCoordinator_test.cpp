@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 
-#include "VirtualSession.h"
+#include "support/VirtualSession.h"
 #include "ui/copycheck/CopyCheckWindow.h"
 
 namespace ui {

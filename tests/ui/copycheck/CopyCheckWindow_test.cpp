@@ -28,9 +28,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "ChartProbe.h"
-#include "TableProbe.h"
-#include "VirtualSession.h"
+#include "support/ChartProbe.h"
+#include "support/TableProbe.h"
+#include "support/VirtualSession.h"
 #include "audio/band/BandDescription.h"
 #include "support/RecordingTarget.h"
 #include "ui/training/TrainingCoordinator.h"

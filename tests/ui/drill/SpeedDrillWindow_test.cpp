@@ -24,9 +24,9 @@
 #include <map>
 #include <set>
 
-#include "ChartProbe.h"
-#include "TableProbe.h"
-#include "VirtualSession.h"
+#include "support/ChartProbe.h"
+#include "support/TableProbe.h"
+#include "support/VirtualSession.h"
 #include "audio/output/PcmImage.h"
 #include "engine/MorseTable.h"
 #include "engine/Timing.h"
