@@ -17,8 +17,8 @@
 #include <functional>
 #include <memory>
 
-#include "support/VirtualSession.h"
 #include "audio/band/BandDescription.h"
+#include "support/VirtualSession.h"
 #include "ui/training/TrainingCoordinator.h"
 
 namespace ui {

@@ -24,10 +24,10 @@
 #include <utility>
 #include <vector>
 
-#include "support/TableProbe.h"
-#include "support/VirtualSession.h"
 #include "net/classmode/ClassClient.h"
 #include "support/PrivateBroker.h"
+#include "support/TableProbe.h"
+#include "support/VirtualSession.h"
 #include "training/CheckReport.h"
 #include "ui/copycheck/CopyCheckWindow.h"
 #include "ui/training/TrainingCoordinator.h"

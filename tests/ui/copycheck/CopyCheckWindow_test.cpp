@@ -28,11 +28,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "audio/band/BandDescription.h"
 #include "support/ChartProbe.h"
+#include "support/RecordingTarget.h"
 #include "support/TableProbe.h"
 #include "support/VirtualSession.h"
-#include "audio/band/BandDescription.h"
-#include "support/RecordingTarget.h"
 #include "ui/training/TrainingCoordinator.h"
 
 namespace ui {

@@ -24,14 +24,14 @@
 #include <map>
 #include <set>
 
-#include "support/ChartProbe.h"
-#include "support/TableProbe.h"
-#include "support/VirtualSession.h"
 #include "audio/output/PcmImage.h"
 #include "engine/MorseTable.h"
 #include "engine/Timing.h"
 #include "practice/DrillItems.h"
+#include "support/ChartProbe.h"
 #include "support/EventLoop.h"
+#include "support/TableProbe.h"
+#include "support/VirtualSession.h"
 #include "training/CourseStore.h"
 #include "training/DrillStore.h"
 #include "ui/training/TrainingCoordinator.h"

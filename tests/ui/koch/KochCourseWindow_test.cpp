@@ -13,9 +13,9 @@
 #include <QTimer>
 #include <optional>
 
-#include "support/VirtualSession.h"
 #include "engine/PracticeText.h"
 #include "engine/Timing.h"
+#include "support/VirtualSession.h"
 #include "ui/copycheck/CopyCheckWindow.h"
 #include "ui/training/TrainingCoordinator.h"
 
