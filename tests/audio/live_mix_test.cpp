@@ -419,29 +419,6 @@ TEST(LiveMix, CallersOnTheBand_PassTheReceiverFilterWithTheNoise_AndKeepTheirTim
     for (const Placed& p : again) EXPECT_TRUE(p.keyer->finished());
 }
 
-// A stream opened after the stations' clock started (or before it) counts its samples from its
-// own first: each caller lands shifted by where the clock's sample 0 falls on the stream, and
-// the mix tells when none has keying left.
-TEST(LiveMix, CallersCountedFromAnotherSample_LandShiftedByIt_AndTellWhenAllHaveEnded) {
-    constexpr std::int32_t kRate = 8000;
-    for (const std::int64_t first : {std::int64_t{1234}, std::int64_t{-1000}}) {
-        SCOPED_TRACE(first);
-        LiveMix mix(LiveSound{std::nullopt, 0, 700, 0.5f, kRate});
-        EXPECT_FALSE(mix.stationsSounding());
-        std::vector<Placed> placed = placeCallers(kRate);
-        for (const Placed& p : placed) mix.addStation(p.keyer, first);
-        EXPECT_TRUE(mix.stationsSounding());
-        for (Placed& p : placed) {
-            p.start += first;
-            p.end += first;
-        }
-        const std::vector<std::int16_t> streamed =
-            renderLikeTheStream(mix, placed.back().end + kRate / 2, {});
-        expectEachCallerKeyed(streamed, placed);
-        EXPECT_FALSE(mix.stationsSounding());
-    }
-}
-
 TEST(LiveMix, AStationAtAnotherRate_IsRefused) {
     LiveMix mix(LiveSound{std::nullopt, 0, 700, 0.5f, 8000});
     EXPECT_THROW(mix.addStation(std::make_shared<StationKeyer>(StationFist{}, 16000)),

@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "audio/WaveImage.h"
-#include "audio/band/StationKeyer.h"
 #include "audio/output/EspeakSpeech.h"
 #include "audio/output/PulseOutput.h"
 #include "audio/render/Renderer.h"
@@ -387,72 +386,6 @@ TEST(SoundServer, LiveToneKeyedAtMoments_SoundsThoseLengthsToTheSample_BesideThe
         return tone.startS > live.back().endS + 0.01;
     });
     EXPECT_EQ(morseTones, 3);
-}
-
-// Three callers placed on the live output with the band off, one after another at pitches of
-// their own: each is heard keying its text, and the moment the clock gives for his end sample
-// is when his last sample is heard. The recording's own start is only known to a block of the
-// null sink (some 25 ms), so the ends are measured from a Morse tone played first, whose heard
-// end the output reports on the same clock.
-TEST(SoundServer, CallersOnTheLiveOutputWithTheBandOff_AreHeard_EachEndingWhenTheClockSays) {
-    if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "PULSE_SERVER is not set (./test.sh sets it)";
-    std::string why;
-    auto recorder = startRecorder({}, why);
-    if (!recorder) GTEST_SKIP() << "no sound server answers: " << why;
-
-    PulseOutput::Options options;
-    options.idleCloseNs = 300'000'000;
-    PulseOutput output(options);
-    constexpr std::int32_t kMarkHz = 2000;
-    output.playImage(buildWaveImage(kMarkHz, 100, 60, 8000));
-    const std::optional<std::int64_t> markEndNs = output.lastToneHeardEndNs();
-    ASSERT_TRUE(markEndNs);
-    // No playback has set a tone: the callers sound around 600 Hz.
-    const auto clock = output.liveClock();
-    ASSERT_TRUE(clock);
-    struct Caller {
-        const char* text;
-        double pitchOffsetHz;
-        std::shared_ptr<StationKeyer> keyer;
-        std::int64_t startNs = 0;
-        std::int64_t endNs = 0;
-    };
-    Caller callers[] = {
-        {"k1abc", 0.0, nullptr}, {"dl2xyz", 500.0, nullptr}, {"5nn tu", 1000.0, nullptr}};
-    constexpr double kWpm = 25.0;
-    std::int64_t startNs = steadyNowNs() + 300'000'000;
-    for (Caller& caller : callers) {
-        caller.keyer = std::make_shared<StationKeyer>(
-            StationFist{kWpm, 0.0, caller.pitchOffsetHz, -3.0, 0.0, 5}, clock->sampleRate);
-        const std::int64_t end = caller.keyer->queue(caller.text, clock->sampleAt(startNs));
-        ASSERT_TRUE(output.addStation(caller.keyer));
-        caller.startNs = startNs;
-        caller.endNs = clock->heardNs(end);
-        startNs = caller.endNs + 300'000'000;
-    }
-    std::this_thread::sleep_for(std::chrono::nanoseconds(startNs - steadyNowNs() + 300'000'000));
-    const auto samples = recorder->stop();
-    for (const Caller& caller : callers) EXPECT_TRUE(caller.keyer->finished()) << caller.text;
-
-    const auto marks = detectTones(samples, kRecordRate, kMarkHz);
-    ASSERT_FALSE(marks.empty());
-    const double markHeardS = marks.front().endS;
-    const double unitS = 1.0 / kWpm;
-    for (const Caller& caller : callers) {
-        SCOPED_TRACE(caller.text);
-        // The detector hears the others a little at this pitch: only this caller's span counts.
-        const double fromS = double(caller.startNs - recorder->startNs()) / 1e9 - 0.05;
-        std::vector<ToneSpan> own;
-        for (const ToneSpan& tone :
-             detectTones(samples, kRecordRate, 600.0 + caller.pitchOffsetHz)) {
-            const double endNs = double(recorder->startNs()) + tone.endS * 1e9;
-            if (tone.startS > fromS && endNs < double(caller.endNs) + 50e6) own.push_back(tone);
-        }
-        ASSERT_FALSE(own.empty());
-        EXPECT_EQ(decodeRhythm(own, unitS, 3.0 * unitS), caller.text);
-        // The detector ends a tone part-way down its 4 ms falling edge.
-        EXPECT_NEAR((own.back().endS - markHeardS) * 1e9, double(caller.endNs - *markEndNs), 4e6);
-    }
 }
 
 }  // namespace

@@ -49,7 +49,6 @@ public:
         stations.push_back(std::move(station));
         return true;
     }
-    std::optional<audio::LiveClock> liveClock() override { return clock; }
     void stepTimerStarted(std::int32_t intervalMs) override;
     bool beginStep() override;
     std::optional<std::int64_t> endStep() override;
@@ -66,7 +65,6 @@ public:
     std::vector<TimelineEvent> timeline;
     std::vector<audio::LiveSound> liveSounds;                    ///< every setLiveSound, in order
     std::vector<std::shared_ptr<audio::StationKeyer>> stations;  ///< every addStation, in order
-    std::optional<audio::LiveClock> clock;                       ///< what liveClock() answers
     bool audioClock = false;         ///< off: no heard end, as an output without an audio clock
     std::int64_t clockOriginNs = 0;  ///< [ns] where the virtual clock starts
     std::int64_t latencyNs = 0;      ///< [ns] from a tone's end on the clock to its end heard

@@ -69,12 +69,8 @@ void writeCleanSamples(std::int64_t begin, std::int64_t end, std::int32_t sample
 }
 
 std::int32_t LiveMix::streamRate(const LiveSound& sound) {
-    if (!sound.band) return std::max(sound.sampleRate, 1);
-    return bandRate(sound);
-}
-
-std::int32_t LiveMix::bandRate(const LiveSound& sound) {
     const std::int32_t rate = std::max(sound.sampleRate, 1);
+    if (!sound.band) return rate;
     // The band model asks for 8000/s and a tone under 0.4 of the rate; the servers take up to
     // 384000/s (the model rejects a tone too high for that).
     constexpr std::int64_t kHighestRate = 384'000;
@@ -181,18 +177,13 @@ void LiveMix::generateTo(std::int64_t end) {
     m_band->generate(std::span(m_background).last(more), std::span(m_gains).last(more));
 }
 
-void LiveMix::addStation(std::shared_ptr<StationKeyer> station, std::int64_t first) {
+void LiveMix::addStation(std::shared_ptr<StationKeyer> station) {
     if (!station) return;
     if (station->sampleRate() != m_sampleRate)
         throw std::invalid_argument("station keyed at another sample rate");
     StationCarrier carrier =
         m_band ? m_band->carrierFor(*station) : station->cleanCarrier(m_toneHz, m_toneAmplitude);
-    m_stations.push_back({std::move(station), std::move(carrier), first});
-}
-
-bool LiveMix::stationsSounding() const {
-    return std::any_of(m_stations.begin(), m_stations.end(),
-                       [](const Station& station) { return !station.keyer->finished(); });
+    m_stations.push_back({std::move(station), std::move(carrier)});
 }
 
 void LiveMix::keyStationsTo(std::int64_t end) {
@@ -205,8 +196,7 @@ void LiveMix::keyStationsTo(std::int64_t end) {
     const auto more = std::size_t(end - keyed);
     m_stationSamples.resize(m_stationSamples.size() + more, 0.0f);
     for (Station& station : m_stations)
-        station.keyer->addTo(std::span(m_stationSamples).last(more), keyed - station.first,
-                             station.carrier);
+        station.keyer->addTo(std::span(m_stationSamples).last(more), keyed, station.carrier);
 }
 
 void LiveMix::render(std::int64_t begin, std::int64_t end, std::span<const PlacedSound> sounds,

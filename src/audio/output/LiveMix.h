@@ -39,9 +39,6 @@ public:
     /// one, the smallest multiple of it that the band model takes (8000 and up, and more than
     /// 2.5 times the tone).
     static std::int32_t streamRate(const LiveSound& sound);
-    /// The rate a band would need for sound's tone [samples/s], with or without one: what
-    /// stations are keyed at to fit the band's stream.
-    static std::int32_t bandRate(const LiveSound& sound);
 
     /// How long the band takes to fade in and out [ms].
     static constexpr std::int32_t kFadeMs = 5;
@@ -68,12 +65,10 @@ public:
     /// Writes samples [begin, end) with the sounds on them to bytes. begin >= keptFrom().
     void render(std::int64_t begin, std::int64_t end, std::span<const PlacedSound> sounds,
                 std::vector<std::uint8_t>& bytes);
-    /// Keys station into the stream from the next samples generated on; its sample 0 is stream
-    /// sample first. Allocates. Throws std::invalid_argument for a station keyed at another
-    /// rate than sampleRate().
-    void addStation(std::shared_ptr<StationKeyer> station, std::int64_t first = 0);
-    /// Whether a station has keying left to render.
-    bool stationsSounding() const;
+    /// Keys station into the stream from the next samples generated on; its samples count from
+    /// the stream's first. Allocates. Throws std::invalid_argument for a station keyed at
+    /// another rate than sampleRate().
+    void addStation(std::shared_ptr<StationKeyer> station);
 
     /// The stream will not ask again for samples before `before`.
     void forget(std::int64_t before);
@@ -102,7 +97,6 @@ private:
     struct Station {
         std::shared_ptr<StationKeyer> keyer;
         StationCarrier carrier;
-        std::int64_t first;  // the stream sample of the station's sample 0
     };
     std::int32_t m_toneHz;
     float m_toneAmplitude;

@@ -35,7 +35,6 @@ public:
     std::optional<std::int64_t> stepTimerDueNs() const override { return m_inner.stepTimerDueNs(); }
     void stepTimerFired() override { m_inner.stepTimerFired(); }
     void setLiveSound(const LiveSound& sound) override { m_inner.setLiveSound(sound); }
-    std::optional<LiveClock> liveClock() override { return m_inner.liveClock(); }
     bool addStation(std::shared_ptr<StationKeyer> station) override {
         return m_inner.addStation(std::move(station));
     }

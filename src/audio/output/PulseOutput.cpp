@@ -10,7 +10,6 @@
 #include <deque>
 #include <limits>
 
-#include "audio/band/StationKeyer.h"
 #include "audio/output/LiveMix.h"
 #include "audio/output/PcmImage.h"
 #include "audio/output/PulseConnection.h"
@@ -91,12 +90,10 @@ private:
 
     // One pass of the loop; returns how long it may sleep [ns], -1 for until woken.
     std::int64_t service(std::int64_t now) {
-        m_now = now;
         std::int64_t lastEndNs = 0;
         std::size_t fresh = m_segments.size();
         std::vector<LiveChange> liveChanges;
         std::vector<LiveToneStream::Event> toneEvents;
-        std::vector<std::shared_ptr<StationKeyer>> newStations;
         {
             std::lock_guard lock(m_owner.m_mutex);
             for (auto& segment : m_owner.m_incoming) m_segments.push_back(std::move(segment));
@@ -104,14 +101,8 @@ private:
             lastEndNs = m_owner.m_lastEndNs;
             liveChanges.swap(m_owner.m_liveChanges);
             toneEvents.swap(m_owner.m_toneEvents);
-            newStations.swap(m_owner.m_newStations);
-            m_stationClock = m_owner.m_stationClockShared;
         }
         for (auto& change : liveChanges) liveChanged(std::move(change), now);
-        for (auto& station : newStations) {
-            if (m_stream && m_stream->ready()) keyStation(*m_stream, station);
-            m_stations.push_back(std::move(station));
-        }
         for (const auto& event : toneEvents) m_liveTone.take(event);
         if (m_connection.lost()) {
             dropStreams();
@@ -170,35 +161,9 @@ private:
         return timeout;
     }
 
-    // Whether the Morse stream carries a live mix: while a playback runs with a live sound, and
-    // until every station's last sample has been taken by the server (a stream let go sooner
-    // could be corked before what it queued ahead is played).
-    bool liveMixWanted() const {
-        return !m_liveSound.clean() ||
-               std::any_of(m_stations.begin(), m_stations.end(), [&](const auto& station) {
-                   return !station->finished() ||
-                          m_stationClock.zeroNs +
-                                  durationNs(station->endSample(), m_stationClock.sampleRate) +
-                                  m_options.latencyNs >
-                              m_now;
-               });
-    }
-
-    // The stations' clock puts their sample 0 at one moment of the timeline; each stream counts
-    // from its own first sample.
-    void keyStation(Stream& stream, const std::shared_ptr<StationKeyer>& station) {
-        stream.composer.addStation(station, stream.pulse->indexAt(m_stationClock.zeroNs));
-    }
-
-    // Stations without a playback's sound: clean tones around the last tone played on the band
-    // (or a usual one), at the stations' rate.
-    LiveSound stationSound() const {
-        LiveSound sound;
-        sound.toneHz = m_stationTone.toneHz;
-        sound.toneAmplitude = m_stationTone.toneAmplitude;
-        sound.sampleRate = m_stationClock.sampleRate;
-        return sound;
-    }
+    // Whether the Morse stream carries a live mix: while a playback runs with a live sound.
+    // Stations keyed onto the band would keep it open here too.
+    bool liveMixWanted() const { return !m_liveSound.clean(); }
 
     void publishLiveTone() {
         auto timings = m_liveTone.takeTimings();
@@ -255,7 +220,6 @@ private:
             stream.toneUntil(change.atNs + std::int64_t(LiveMix::kFadeMs) * 1'000'000);
         }
         m_liveSound = change.sound;
-        if (!m_liveSound.clean()) m_stationTone = m_liveSound;
         m_liveFromNs = change.atNs;
         m_nextMix = std::move(change.mix);
         ++m_liveGeneration;
@@ -279,10 +243,8 @@ private:
         Stream& stream = *m_stream;
         const std::int64_t target = stream.pulse->indexAt(now + m_options.aheadNs);
         if (target <= stream.written) return;
-        const bool stations = stream.composer.stationsSounding();
         writeRange(stream.written, target);
         stream.written = target;
-        if (stations) stream.toneUntil(stream.pulse->momentOf(target));
         for (const auto& segment : m_segments) {
             if (stream.composer.carries(segment.sampleRate) &&
                 stream.pulse->indexAt(segment.startNs) < target)
@@ -308,8 +270,7 @@ private:
             // A stream opened again for the same sound (the last one failed) starts afresh.
             if (!live) {
                 try {
-                    live = std::make_unique<LiveMix>(m_liveSound.clean() ? stationSound()
-                                                                         : m_liveSound);
+                    live = std::make_unique<LiveMix>(m_liveSound);
                 } catch (const std::exception&) {
                     m_liveSound = {};
                 }
@@ -344,9 +305,6 @@ private:
         if (stream.composer.live())
             stream.composer.bandOn(
                 std::max<std::int64_t>(0, stream.pulse->indexAt(stream.liveFromNs)));
-        if (stream.composer.live()) {
-            for (const auto& station : m_stations) keyStation(stream, station);
-        }
         m_owner.m_streamsOpened.fetch_add(1);
         extend(now);
     }
@@ -390,10 +348,6 @@ private:
     std::int64_t m_liveFromNs = 0;       // when it was set, on the timeline
     std::uint64_t m_liveGeneration = 0;  // counts the changes of the live sound
     std::unique_ptr<LiveMix> m_nextMix;  // built by the caller for the next stream
-    std::vector<std::shared_ptr<StationKeyer>> m_stations;
-    StationClock m_stationClock;
-    std::int64_t m_now = 0;  // of the pass under way
-    LiveSound m_stationTone{std::nullopt, 0, 600, 0.5f, 0};
     LiveToneStream m_liveTone;
 };
 
@@ -459,7 +413,6 @@ void PulseOutput::wait(std::int32_t durationMs) {
 }
 
 void PulseOutput::setLiveSound(const LiveSound& sound) {
-    if (!sound.clean()) m_bandSound = sound;
     LiveChange change{0, sound, nullptr};
     if (!sound.clean()) {
         // Built here rather than on the audio thread: a slow fading takes a while to settle.
@@ -533,30 +486,6 @@ std::int64_t PulseOutput::callerNs() const {
 
 std::int64_t PulseOutput::clockNs() const {
     return nowNs() + m_skewNs.load();
-}
-
-std::optional<LiveClock> PulseOutput::liveClock() {
-    if (!m_loop) return std::nullopt;
-    if (!m_stationClock) {
-        // The band's rate for the tone last played on it; before any, the one the default
-        // tone quality (3000/s) and a 600 Hz tone give.
-        const std::int32_t rate = m_bandSound ? LiveMix::bandRate(*m_bandSound) : 9000;
-        m_stationClock = StationClock{rate, clockNs()};
-    }
-    return LiveClock{m_stationClock->sampleRate,
-                     m_stationClock->zeroNs + m_options.latencyNs - m_skewNs.load()};
-}
-
-bool PulseOutput::addStation(std::shared_ptr<StationKeyer> station) {
-    const auto clock = liveClock();
-    if (!clock || !station || station->sampleRate() != clock->sampleRate) return false;
-    {
-        std::lock_guard lock(m_mutex);
-        m_stationClockShared = *m_stationClock;
-        m_newStations.push_back(std::move(station));
-    }
-    pa_mainloop_wakeup(m_loop);
-    return true;
 }
 
 std::optional<std::int64_t> PulseOutput::lastToneHeardEndNs() const {

@@ -19,7 +19,6 @@ struct pa_mainloop;
 namespace audio {
 
 class LiveMix;
-class StationKeyer;
 
 /// The sound output on the desktop's sound server (PulseAudio or PipeWire's PulseAudio
 /// service). Tones, beeps and waits are placed on one timeline, on the steady clock kept in
@@ -87,15 +86,6 @@ public:
     /// Conditions the band model rejects leave the tones clean.
     void setLiveSound(const LiveSound& sound) override;
 
-    /// Stations are keyed at the band's rate for the tone last played with a live sound (9000/s
-    /// before any), counted from the moment of the first call. The stations sound on the live
-    /// stream while any has keying left: on the band's mix during a playback with one, else on a
-    /// clean mix of their own (no noise, no filter). A mix at another rate than theirs (soft
-    /// edges alone, or a band for another tone quality) leaves them out.
-    std::optional<LiveClock> liveClock() override;
-    /// False for a station keyed at another rate than liveClock()'s.
-    bool addStation(std::shared_ptr<StationKeyer> station) override;
-
     /// The live tone: none of these blocks; the stream's thread carries them out in order.
     void setLiveTone(std::int32_t frequencyHz, float volume) override;
     void setLiveToneActive(bool active) override;
@@ -126,10 +116,6 @@ private:
         std::unique_ptr<LiveMix> mix;  // nullptr for a clean sound
     };
     class Worker;
-    struct StationClock {
-        std::int32_t sampleRate = 0;
-        std::int64_t zeroNs = 0;  // station sample 0's place on the timeline
-    };
 
     /// The timeline's clock [ns]: the steady clock, moved onto the server's by m_skewNs.
     std::int64_t clockNs() const;
@@ -144,18 +130,14 @@ private:
     Options m_options;
     Timeline m_timeline;                            // UI thread only
     std::optional<std::int64_t> m_lastToneHeardNs;  // on the timeline's clock; UI thread only
-    bool m_placingStep = false;            // between beginStep() and endStep(); UI thread only
-    std::optional<LiveSound> m_bandSound;  // the last one not clean; UI thread only
-    std::optional<StationClock> m_stationClock;  // UI thread only
+    bool m_placingStep = false;  // between beginStep() and endStep(); UI thread only
 
     std::mutex m_mutex;
-    std::vector<Segment> m_incoming;                           // guarded by m_mutex
-    std::int64_t m_lastEndNs = 0;                              // guarded by m_mutex
-    std::vector<LiveChange> m_liveChanges;                     // guarded by m_mutex
-    std::vector<LiveToneStream::Event> m_toneEvents;           // guarded by m_mutex
-    std::vector<std::shared_ptr<StationKeyer>> m_newStations;  // guarded by m_mutex
-    StationClock m_stationClockShared;                         // guarded by m_mutex
-    std::vector<LiveToneStream::Timing> m_toneTimings;         // guarded by m_mutex
+    std::vector<Segment> m_incoming;                    // guarded by m_mutex
+    std::int64_t m_lastEndNs = 0;                       // guarded by m_mutex
+    std::vector<LiveChange> m_liveChanges;              // guarded by m_mutex
+    std::vector<LiveToneStream::Event> m_toneEvents;    // guarded by m_mutex
+    std::vector<LiveToneStream::Timing> m_toneTimings;  // guarded by m_mutex
     std::atomic<bool> m_stop{false};
     std::atomic<std::int64_t> m_streamsOpened{0};
     std::atomic<std::int64_t> m_underruns{0};

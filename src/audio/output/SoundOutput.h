@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,24 +11,6 @@
 namespace audio {
 
 class StationKeyer;
-
-/// The clock the stations of a live output are keyed on: sample s of every station is heard at
-/// zeroNs + s * 1e9 / sampleRate [ns on std::chrono::steady_clock, the clock of
-/// lastToneHeardEndNs], so queue() places a text at a moment and its returned end sample tells
-/// when its last sample is heard.
-struct LiveClock {
-    std::int32_t sampleRate = 0;  ///< the stations' rate [samples/s]
-    std::int64_t zeroNs = 0;      ///< when their sample 0 is heard [ns, steady clock]
-
-    /// The station sample heard at atNs, rounded to the nearest.
-    std::int64_t sampleAt(std::int64_t atNs) const {
-        return std::llround(double(atNs - zeroNs) * sampleRate / 1e9);
-    }
-    /// When station sample s is heard [ns, steady clock].
-    std::int64_t heardNs(std::int64_t sample) const {
-        return zeroNs + std::llround(double(sample) * 1e9 / sampleRate);
-    }
-};
 
 /// How the live output sounds the tones of a playback beyond their images: the band around
 /// them and their edges. The default sounds every image exactly as it is given.
@@ -102,17 +83,12 @@ public:
     /// "Stop" or "Reset". Outputs that only sound images ignore it.
     virtual void setLiveSound(const LiveSound& sound) { (void)sound; }
 
-    /// The clock to key stations on (fixed from the first call on); nullopt for an output that
-    /// counts stations in samples of its stream from its first (a file) or sounds none. UI
-    /// thread.
-    virtual std::optional<LiveClock> liveClock() { return std::nullopt; }
-
     /// Puts a station on the air beside the playback's tone, for as long as the output lives:
-    /// its texts are keyed at their starts, counted on liveClock() where there is one, else in
-    /// samples of the output's stream from its first, at the playback's tone plus the station's
-    /// pitch offset; on the band through its receiver filter with the noise, without it as a clean
-    /// tone. The station's sample rate must be the stream's. Returns whether the output sounds it;
-    /// outputs that sound only the playback take nothing. UI thread.
+    /// its texts are keyed at their starts, counted in samples of the output's stream from its
+    /// first, at the playback's tone plus the station's pitch offset; on the band through its
+    /// receiver filter with the noise, without it as a clean tone. The station's sample rate
+    /// must be the stream's. Returns whether the output sounds it; outputs that sound only the
+    /// playback take nothing. UI thread.
     virtual bool addStation(std::shared_ptr<StationKeyer> station) {
         (void)station;
         return false;

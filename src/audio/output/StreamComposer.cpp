@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "audio/band/StationKeyer.h"
-
 namespace audio {
 
 StreamComposer::StreamComposer(std::int32_t sampleRate, std::unique_ptr<LiveMix> live)
@@ -36,12 +34,6 @@ void StreamComposer::bandOn(std::int64_t at) {
 
 void StreamComposer::bandOff(std::int64_t at) {
     if (m_live) m_live->bandOff(at);
-}
-
-bool StreamComposer::addStation(std::shared_ptr<StationKeyer> station, std::int64_t first) {
-    if (!m_live || !station || station->sampleRate() != m_live->sampleRate()) return false;
-    m_live->addStation(std::move(station), first);
-    return true;
 }
 
 void StreamComposer::forget(std::int64_t before) {

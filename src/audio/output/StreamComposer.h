@@ -38,11 +38,6 @@ public:
     /// The band of a live mix fades in, or out, from stream sample at; nothing without one.
     void bandOn(std::int64_t at);
     void bandOff(std::int64_t at);
-    /// Keys station into a live mix, its sample 0 at stream sample first; false without a live
-    /// mix or at another rate than the stream's.
-    bool addStation(std::shared_ptr<StationKeyer> station, std::int64_t first);
-    /// Whether a station of the live mix has keying left to render.
-    bool stationsSounding() const { return m_live && m_live->stationsSounding(); }
     /// The stream will not ask again for samples before `before`.
     void forget(std::int64_t before);
 

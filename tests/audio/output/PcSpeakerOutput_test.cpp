@@ -56,11 +56,6 @@ TEST(PcSpeakerOutput, SendsBeepsToTheSpeakerOverAHoldOfTheirLength_AndAllElseOn)
     EXPECT_EQ((*calls)[1].frequencyHz, 0);
     EXPECT_EQ((*calls)[1].eventsBefore, 2u);
     EXPECT_EQ(inner.liveSounds.size(), 1u);
-    inner.clock = LiveClock{9000, 123'000'000};
-    const auto clock = output.liveClock();
-    ASSERT_TRUE(clock);
-    EXPECT_EQ(clock->sampleRate, 9000);
-    EXPECT_EQ(clock->zeroNs, 123'000'000);
 }
 
 TEST(PcSpeakerOutput, WithoutASpeaker_BeepsGoToTheWrappedOutput) {

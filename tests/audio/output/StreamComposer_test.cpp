@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
-
-#include "audio/band/StationKeyer.h"
 
 namespace audio {
 namespace {
@@ -81,42 +78,6 @@ TEST(StreamComposer, LiveStream_ResamplesAnyRate_AndComposesARangeAgainAlike) {
     EXPECT_EQ(rest, std::vector<std::uint8_t>(whole.begin() + 3000, whole.begin() + 4000));
     EXPECT_EQ(composer.compose(1000, 1400, placed, rest), 1500);
     EXPECT_TRUE(rest.empty());
-}
-
-// Stations go only into a live mix at its own rate; the plain 8-bit stream takes none, so its
-// bytes stay as they were.
-TEST(StreamComposer, TakesStationsIntoALiveMixOfTheirRateOnly) {
-    constexpr std::int32_t kRate = 8000;
-    const auto station = [](std::int32_t rate) {
-        auto keyer =
-            std::make_shared<StationKeyer>(StationFist{25.0, 0.0, 100.0, 0.0, 0.0, 1}, rate);
-        keyer->queue("e", 100);
-        return keyer;
-    };
-    StreamComposer clean(kRate, nullptr);
-    EXPECT_FALSE(clean.addStation(station(kRate), 0));
-    EXPECT_FALSE(clean.stationsSounding());
-
-    StreamComposer live(kRate,
-                        std::make_unique<LiveMix>(LiveSound{std::nullopt, 0, 700, 0.5f, kRate}));
-    EXPECT_FALSE(live.addStation(station(16000), 0));
-    EXPECT_FALSE(live.stationsSounding());
-    const auto keyer = station(kRate);
-    ASSERT_TRUE(live.addStation(keyer, 50));
-    EXPECT_TRUE(live.stationsSounding());
-    std::vector<std::uint8_t> bytes;
-    live.compose(0, kRate, {}, bytes);
-    EXPECT_FALSE(live.stationsSounding());
-    const auto sampleAt = [&](std::int64_t at) {
-        return std::int16_t(
-            std::uint16_t(bytes[std::size_t(2 * at)] | (bytes[std::size_t(2 * at) + 1] << 8)));
-    };
-    EXPECT_EQ(sampleAt(149), 0) << "silent before the station's sample 100, stream sample 150";
-    bool heard = false;
-    for (std::int64_t at = 150; at < 150 + keyer->unitSamples(); ++at) heard |= sampleAt(at) != 0;
-    EXPECT_TRUE(heard);
-    for (std::int64_t at = 50 + keyer->endSample(); at < kRate; ++at)
-        ASSERT_EQ(sampleAt(at), 0) << "after its last sample, at " << at;
 }
 
 }  // namespace
